@@ -1,0 +1,41 @@
+// The evaluation of a line on Enter, without widgets: what the window's
+// Edit1KeyDown and the console front end both call.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "host/float_to_str.h"
+
+enum : size_t {
+  kExpressionTextSize = 200,  // at most 199 characters and the zero
+  kVariableNameSize = 24,     // at most 23 characters and the zero
+};
+
+enum class EvalOutcome {
+  kEmpty,              // empty text: nothing was done
+  kPlain,              // plain expression compiled and run; resultText set
+  kAssigned,           // assignment compiled, run and stored; resultText set
+  kPlainCompileError,  // caretLine and message set
+  kAssignError,        // assignment refused (compile error, name refused); message set
+  kTooLong,            // text over 199 characters; message set
+};
+
+struct Evaluation {
+  EvalOutcome outcome;
+  int32_t compileResult;                 // 0 or an index into ExprErrorTexts
+  int32_t errorPosition;                 // after a failed compile
+  char caretLine[kExpressionTextSize];   // "%.*s^" over 21 dashes
+  char resultText[kFloatTextSize];       // FloatToStr of ResultValue
+  const char* message;                   // text for a message box, or nullptr
+};
+
+// Sets up the library as the window's first show does: x = 1, y = 2, Lorz and
+// Sum registered.
+void DefineStartValues();
+
+// Evaluates one line as Enter does after the field's text was read: the
+// assignment path runs the routine at CodeBuffer offset 0; the plain path
+// copies CodeBuffer's bytes 1 to 200 into ExecArea and runs it there. Throws
+// Exception when the routine faults; what was computed before then stays.
+void Evaluate(const char* text, char decimalSeparator, Evaluation& out);

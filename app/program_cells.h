@@ -1,0 +1,15 @@
+// The program-wide cells that generated code and the handlers share. They are
+// static data of the program, so their addresses lie below 2 GiB.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "compiler/vorn.h"
+
+// The routine ExprCompile writes; entered at offset 0 by assignments, copied
+// from offset 1 by plain evaluations and read from there by the listing.
+extern uint8_t CodeBuffer[kExprCodeBufferSize];
+
+// The cell every routine stores its result into.
+extern double ResultValue;

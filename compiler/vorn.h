@@ -1,0 +1,114 @@
+// The expression compiler library: what programs call in it and read from it.
+//
+// ExprCompile turns an arithmetic expression into a short 32-bit x86 routine
+// for the x87 unit. The routine takes no arguments, names every operand by an
+// absolute 32-bit address, stores its double result into the cell given to
+// ExprCompile and returns. Offset 0 of the code buffer holds a one-byte NOP so
+// that the routine may be entered at offset 0 or copied from offset 1; from
+// offset 1 it ends with C3 within kExprRoutineLimit bytes.
+//
+// The library owns the tables below; callers read them in place and never
+// change them. All functions are cdecl with C linkage and make no allocation.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+enum : int {
+  kExprCodeBufferSize = 400,     // bytes of the caller's code buffer
+  kExprRoutineLimit = 200,       // routine bytes from offset 1, C3 included
+  kExprVariableNameSize = 24,    // ExprVariable name, terminating zero included
+  kExprFunctionNameSize = 20,    // ExprUserFunction name, terminating zero included
+  kExprMaxVariables = 64,        // records before the terminating empty one
+  kExprMaxUserFunctions = 32,    // records before the terminating empty one
+  kExprConstantPoolSize = 64,    // doubles in ExprConstants
+  kExprFpuRegisters = 8,         // depth of the x87 register stack
+};
+
+// Positions of the only built-ins that take two operands: each pops one value
+// off the x87 stack and leaves the result in ST(0).
+enum : int {
+  kExprPowIndex = 32,
+  kExprAtan2Index = 33,
+  kExprMinIndex = 35,
+  kExprMaxIndex = 36,
+};
+
+// Results of ExprCompile, ExprSetVariable and ExprAddFunction: 0 for success,
+// otherwise the index of the text in ExprErrorTexts.
+enum ExprResult : int32_t {
+  kExprOk = 0,
+  kExprEmptyText,          // nothing but blanks
+  kExprUnexpectedChar,     // a character that starts no token
+  kExprUnexpectedToken,    // a token where it cannot stand (e.g. "1 2", "*3")
+  kExprMissingOperand,     // the text ends where an operand must follow
+  kExprUnknownName,        // no variable, constant, built-in or user function
+  kExprMissingParen,       // missing ")"
+  kExprArgumentCount,      // wrong number of arguments to a built-in
+  kExprNumberRange,        // a number that is not a finite double
+  kExprRoutineTooLong,     // the routine would not fit in kExprRoutineLimit
+  kExprTooDeep,            // more than kExprFpuRegisters x87 registers needed
+  kExprTooManyConstants,   // the constant pool is full
+  kExprInvalidName,        // not [A-Za-z_][A-Za-z0-9_]*
+  kExprNameTooLong,        // does not fit its record
+  kExprNameReserved,       // a constant's or built-in's name
+  kExprTableFull,          // no free record
+  kExprAddressOutOfReach,  // an address at or above 2 GiB
+  kExprResultCount
+};
+
+// A variable: its name, then its value, which generated code reads at run
+// time through the address of the value field.
+struct ExprVariable {
+  char name[kExprVariableNameSize];
+  double value;
+};
+static_assert(sizeof(ExprVariable) == 32, "ExprVariable is 32 bytes");
+static_assert(offsetof(ExprVariable, value) == 24, "value lies at offset 24");
+
+// A user function: its name, then the 32-bit address of its entry, the cell
+// through which generated code calls it.
+struct ExprUserFunction {
+  char name[kExprFunctionNameSize];
+  uint32_t address;
+};
+static_assert(sizeof(ExprUserFunction) == 24, "ExprUserFunction is 24 bytes");
+static_assert(offsetof(ExprUserFunction, address) == 20, "address lies at offset 20");
+
+extern "C" {
+
+// Compiles text into code (kExprCodeBufferSize bytes). result is the cell the
+// routine stores into. Returns 0, or an ExprResult with *errorPosition set to
+// the number of characters before the offending token (the text's length for
+// something missing at the end). Never writes beyond the code buffer.
+int32_t ExprCompile(const char* text, uint8_t* code, double* result,
+                    int32_t* errorPosition);
+
+// Defines the variable or updates its value; the name is copied.
+int32_t ExprSetVariable(const char* name, double value);
+
+// Registers a user function or changes its entry; the name is copied. Generated
+// code passes the arguments as doubles on the machine stack, the first at the
+// lowest address, removes them itself after the return and takes the result
+// from ST(0).
+int32_t ExprAddFunction(const char* name, const void* function);
+
+// Element n is the text for result n; kExprResultCount entries.
+extern const char* const ExprErrorTexts[];
+
+// Element n is built-in n's name; an empty text ends the table.
+extern const char* const ExprFunctionNames[];
+
+// Element n is the 32-bit entry address of built-in n; 0 ends the table.
+// Generated code calls through these slots, by address or by [eax*4+table].
+extern const uint32_t ExprFunctionTable[];
+
+// Records in definition order; a record with an empty name ends each table.
+extern ExprVariable ExprVariables[kExprMaxVariables + 1];
+extern ExprUserFunction ExprUserFunctions[kExprMaxUserFunctions + 1];
+
+// The doubles that generated code reads besides variables: the constants of
+// the last compile, in place at least until the next compile.
+extern double ExprConstants[kExprConstantPoolSize];
+
+}  // extern "C"

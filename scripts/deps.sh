@@ -1,0 +1,18 @@
+# Installs, with apt-get, the Debian packages this project needs that are
+# missing. Sourced by scripts/run and scripts/test.
+need_packages() {
+  local missing=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+}
+
+BUILD_PACKAGES=(cmake make g++ qt6-base-dev fonts-liberation)
+TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libmuparser-dev)
