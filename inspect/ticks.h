@@ -1,0 +1,48 @@
+// The processor probe and the clock-tick figure of one run of a routine.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "host/run_routine.h"
+
+// The vendor identification from CPUID leaf 0 (12 bytes), or zero; byte 12 is
+// never written, so the text is always terminated.
+extern char CpuVendor[13];
+
+// 1 when the clock ticks are measured, 0 when the figure is "NOT AVAILABLE".
+// Decided once by the set-up, right after ProbeCpu.
+extern uint8_t TimingAvailable;
+
+// The smallest duration of an empty measurement, renewed by every MeasureTicks.
+extern uint32_t BaselineTicks;
+
+// Executes CPUID leaf 0 and writes EBX, EDX, ECX into bytes 0 to 11 of buffer
+// when the highest standard leaf is non-zero; otherwise writes that zero into
+// bytes 0 to 3.
+extern "C" void ProbeCpu(char* buffer);
+
+// Executes RDTSC and stores the 64-bit counter into cell, low half first.
+extern "C" void ReadTimeStamp(uint64_t* cell);
+
+// Sets TimingAvailable: 1 only when CpuVendor[0] is non-zero, the processor
+// has the time-stamp counter (CPUID leaf 1, EDX bit 4) and this process may
+// execute RDTSC (prctl PR_GET_TSC gives PR_TSC_ENABLE); else 0, so that RDTSC
+// is never executed.
+void DecideTimingAvailable();
+
+// The decision itself, from the facts DecideTimingAvailable gathers.
+uint8_t TimingDecision(const char* vendor, bool hasTimeStampCounter, bool mayReadTimeStamp);
+
+enum : size_t { kTickTextSize = 16 };  // "NOT AVAILABLE" or 10 digits, and the zero
+
+using TimeStampReader = void (*)(uint64_t* cell);
+
+// With TimingAvailable 0 writes "NOT AVAILABLE" into text and runs nothing.
+// Otherwise measures the empty reading pair 1000 times (BaselineTicks) and the
+// routine between two readings 1000 times, all inside one GuardedCall, and
+// writes the smallest routine duration less BaselineTicks, modulo 2^32, as an
+// unsigned decimal. text holds kTickTextSize bytes. A fault of the routine
+// throws Exception and leaves text unchanged. read is ReadTimeStamp except in
+// tests.
+void MeasureTicks(HostRoutine routine, char* text, TimeStampReader read = ReadTimeStamp);
