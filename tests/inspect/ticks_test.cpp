@@ -1,0 +1,179 @@
+// The tick measurement with a scripted clock, the decision, and one real
+// measurement of two routines of different cost.
+#include "inspect/ticks.h"
+
+#include <gtest/gtest.h>
+#include <sys/prctl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "compiler/vorn.h"
+#include "host/run_routine.h"
+
+namespace {
+
+// A scripted clock: every reading returns the counter and advances it by
+// kReadCost; a run of the routine advances it by RoutineCost(run). The first
+// 2000 readings belong to the empty pairs.
+enum : uint32_t { kReadCost = 7 };
+uint64_t Clock;
+int Readings;
+int Runs;
+uint32_t (*RoutineCost)(int run);
+
+void ScriptedRead(uint64_t* cell) {
+  *cell = Clock;
+  Clock += kReadCost;
+  ++Readings;
+}
+
+void ScriptedRoutine() {
+  Clock += RoutineCost(Runs);
+  ++Runs;
+}
+
+std::string Measure(uint64_t startClock, uint32_t (*cost)(int)) {
+  Clock = startClock;
+  Readings = 0;
+  Runs = 0;
+  RoutineCost = cost;
+  char text[kTickTextSize];
+  strcpy(text, "unchanged");
+  MeasureTicks(ScriptedRoutine, text, ScriptedRead);
+  return text;
+}
+
+class TicksTest : public ::testing::Test {
+ protected:
+  void SetUp() override { saved = TimingAvailable; TimingAvailable = 1; }
+  void TearDown() override { TimingAvailable = saved; }
+  uint8_t saved = 0;
+};
+
+TEST_F(TicksTest, FigureIsTheSmallestRunLessTheEmptyPair) {
+  struct Case {
+    const char* what;
+    uint64_t start;
+    uint32_t (*cost)(int);
+    const char* text;
+  };
+  const Case cases[] = {
+      {"no cost: the baseline itself", 0, [](int) { return 0u; }, "0"},
+      {"constant cost", 1000, [](int) { return 50u; }, "50"},
+      {"the minimum, not the mean", 0, [](int run) { return run == 617 ? 12u : 90u; }, "12"},
+      {"the first run can be the minimum", 0, [](int run) { return run == 0 ? 3u : 4u; }, "3"},
+      {"across the wrap of the low half", 0xFFFFF000u, [](int) { return 40u; }, "40"},
+      {"across the wrap of the whole counter", 0xFFFFFFFFFFFFF000ull, [](int) { return 40u; },
+       "40"},
+      // A duration that looks negative modulo 2^32: one tick below the
+      // baseline.
+      {"one tick below", 0, [](int) { return uint32_t(-1); }, "4294967295"},
+      // Every routine duration is 0xFFFF0000 or more: the start value stays.
+      {"no duration below the start", 0, [](int run) { return 0xFFFF0000u - kReadCost + run; },
+       "4294901753"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Measure(c.start, c.cost), c.text) << c.what;
+    EXPECT_EQ(BaselineTicks, kReadCost) << c.what;
+    EXPECT_EQ(Readings, 4000) << c.what;
+    EXPECT_EQ(Runs, 1000) << c.what;
+  }
+}
+
+// A reader for an empty pair that always reads 0xFFFF0000 or more apart.
+uint64_t WideClock;
+void WideRead(uint64_t* cell) {
+  *cell = WideClock;
+  WideClock += 0xFFFF0000u;
+}
+void Nothing() {}
+
+TEST_F(TicksTest, StartingMinimumBoundsBothLoops) {
+  WideClock = 0;
+  char text[kTickTextSize];
+  MeasureTicks(Nothing, text, WideRead);
+  EXPECT_EQ(BaselineTicks, 0xFFFF0000u);
+  EXPECT_STREQ(text, "0");
+}
+
+TEST_F(TicksTest, BaselineIsRenewedEachTime) {
+  Measure(0, [](int) { return 1u; });
+  BaselineTicks = 12345;
+  EXPECT_EQ(Measure(0, [](int) { return 5u; }), "5");
+  EXPECT_EQ(BaselineTicks, kReadCost);
+}
+
+TEST_F(TicksTest, WithoutTimingNothingRuns) {
+  TimingAvailable = 0;
+  EXPECT_EQ(Measure(0, [](int) { return 5u; }), "NOT AVAILABLE");
+  EXPECT_EQ(Runs, 0);
+  EXPECT_EQ(Readings, 0);
+}
+
+TEST(TimingDecisionTest, NeedsVendorCounterAndPermission) {
+  const char vendor[13] = "GenuineIntel";
+  const char none[13] = {};
+  EXPECT_EQ(TimingDecision(vendor, true, true), 1);
+  EXPECT_EQ(TimingDecision(none, true, true), 0);
+  EXPECT_EQ(TimingDecision(vendor, false, true), 0);
+  EXPECT_EQ(TimingDecision(vendor, true, false), 0);
+}
+
+TEST(ProbeTest, VendorFromLeafZero) {
+  char buffer[13];
+  memset(buffer, 0x5A, sizeof buffer);
+  ProbeCpu(buffer);
+  EXPECT_EQ(buffer[12], 0x5A) << "byte 12 is never written";
+  // The x86-64 processors this runs on all report a vendor of 12 printable
+  // characters.
+  for (int i = 0; i < 12; ++i) EXPECT_TRUE(buffer[i] >= 0x20 && buffer[i] < 0x7F) << i;
+}
+
+TEST(ProbeTest, ProcessThatMayNotReadTheCounter) {
+  memset(CpuVendor, 0, sizeof CpuVendor);
+  ProbeCpu(CpuVendor);
+  DecideTimingAvailable();
+  EXPECT_EQ(TimingAvailable, 1) << "this machine has and allows RDTSC";
+  ASSERT_EQ(prctl(PR_SET_TSC, PR_TSC_SIGSEGV, 0, 0, 0), 0);
+  DecideTimingAvailable();
+  EXPECT_EQ(TimingAvailable, 0);
+  ASSERT_EQ(prctl(PR_SET_TSC, PR_TSC_ENABLE, 0, 0, 0), 0);
+  memset(CpuVendor, 0, sizeof CpuVendor);
+  DecideTimingAvailable();
+  EXPECT_EQ(TimingAvailable, 0) << "no vendor";
+}
+
+// A real measurement: compiled, rewritten for this host and timed.
+uint8_t Code[kExprCodeBufferSize];
+double Result;
+
+uint32_t SmallestFigure(const char* expression) {
+  int32_t position = 0;
+  EXPECT_EQ(ExprCompile(expression, Code, &Result, &position), kExprOk) << expression;
+  HostRoutine routine = PrepareRoutine(Code + 1, kExprRoutineLimit);
+  uint32_t smallest = UINT32_MAX;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    char text[kTickTextSize];
+    MeasureTicks(routine, text);
+    smallest = std::min(smallest, uint32_t(std::stoul(text)));
+  }
+  return smallest;
+}
+
+TEST(RealTicksTest, LargerRoutineTakesMoreTicks) {
+  memset(CpuVendor, 0, sizeof CpuVendor);
+  ProbeCpu(CpuVendor);
+  DecideTimingAvailable();
+  if (TimingAvailable == 0) GTEST_SKIP() << "RDTSC not available here";
+  ExprSetVariable("x", 1.0);
+  ExprSetVariable("y", 2.0);
+  uint32_t small = SmallestFigure("x+2.5");
+  uint32_t large = SmallestFigure("sin(x)+cos(y)+exp(x)");
+  EXPECT_LT(small, 200u);
+  EXPECT_LT(small, 0x80000000u) << "a short routine is not below the baseline";
+  EXPECT_GT(large, small);
+}
+
+}  // namespace
