@@ -1,0 +1,27 @@
+// vornbench: the window of the test bench.
+#include <cstdio>
+
+#include "app/tform1.h"
+#include "app/program_cells.h"
+#include "host/address_check.h"
+#include "host/exception.h"
+#include "host/run_routine.h"
+
+int main(int argc, char* argv[]) {
+  char message[kReachMessageSize];
+  if (!ProgramAddressesInReach(message)) {
+    std::fprintf(stderr, "vornbench: %s\n", message);
+    return 1;
+  }
+  LoadProcessControlWord();
+
+  TApplication Application(argc, argv);
+  try {
+    Application.Initialize();
+    Application.CreateForm(Form1);
+    Application.Run();
+  } catch (const Exception& error) {
+    Application.ShowException(error);
+  }
+  return 0;
+}

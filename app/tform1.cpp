@@ -1,0 +1,118 @@
+#include "app/tform1.h"
+
+#include <QAction>
+
+#include <cstdint>
+
+#include "app/evaluate.h"
+#include "app/program_cells.h"
+#include "app/user_functions.h"
+#include "compiler/vorn.h"
+#include "host/exec_memory.h"
+#include "host/float_to_str.h"
+#include "host/run_routine.h"
+#include "inspect/listing.h"
+#include "inspect/ticks.h"
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+// The previous protection of ExecArea, received from VirtualProtect and
+// never read.
+uint32_t ExecAreaOldProtection;
+
+// Copies the edit's text into a character buffer of size bytes, one byte per
+// character (Latin-1; '?' for a character outside it), cut to fit.
+void CopyText(const QString& text, char* out, size_t size) {
+  size_t n = 0;
+  for (QChar c : text) {
+    if (n + 1 >= size) break;
+    out[n++] = c.unicode() < 0x100 ? char(c.unicode()) : '?';
+  }
+  out[n] = '\0';
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : TForm(parent) {
+  setupUi(this);
+  Loaded();
+  // The listing may read the cells that routines name besides the library's.
+  AddReadableRange(CodeBuffer, sizeof CodeBuffer);
+  AddReadableRange(&ResultValue, sizeof ResultValue);
+  // The events the form description binds, each to its handler.
+  OnShow = [this](QObject* sender) { FormShow(sender); };
+  Edit1->OnKeyDown = [this](QObject* sender, WORD& key, TShiftState shift) {
+    Edit1KeyDown(sender, key, shift);
+  };
+  Memo1->OnDblClick = [this](QObject* sender) { Memo1DblClick(sender); };
+  connect(Exit1, &QAction::triggered, this, [this] { Dispatch([this] { Exit1Click(Exit1); }); });
+  Edit1->setFocus();
+}
+
+void TForm1::Edit1KeyDown(QObject*, WORD& Key, TShiftState) {
+  Label5->setText(QString());
+  if (Key != VK_RETURN) return;
+  char ExpressionText[kExpressionTextSize];
+  CopyText(Edit1->text(), ExpressionText, sizeof ExpressionText);
+  if (ExpressionText[0] == '\0') return;
+  Edit1->selectAll();
+
+  Evaluation evaluation;
+  Evaluate(ExpressionText, UserDecimalSeparator(), evaluation);
+  switch (evaluation.outcome) {
+    case EvalOutcome::kEmpty:
+      return;
+    case EvalOutcome::kPlainCompileError:
+      Label5->setText(QString::fromLatin1(evaluation.caretLine));
+      ShowMessage(QString::fromLatin1(evaluation.message));
+      return;
+    case EvalOutcome::kAssignError:
+      // The routine has run when the library then refused the name.
+      if (evaluation.resultText[0] != '\0')
+        Edit2->setText(QString::fromLatin1(evaluation.resultText));
+      ShowMessage(QString::fromLatin1(evaluation.message));
+      return;
+    case EvalOutcome::kTooLong:
+      ShowMessage(QString::fromLatin1(evaluation.message));
+      return;
+    case EvalOutcome::kAssigned:
+      Edit2->setText(QString::fromLatin1(evaluation.resultText));
+      RichEdit1->Lines->Clear();
+      return;
+    case EvalOutcome::kPlain: {
+      Edit2->setText(QString::fromLatin1(evaluation.resultText));
+      char TickText[kTickTextSize];
+      MeasureTicks(PrepareRoutine(ExecArea, kExprRoutineLimit), TickText);
+      Edit3->setText(QString::fromLatin1(TickText));
+      char ListingText[kListingTextSize];
+      ListCompiledCode(CodeBuffer + 1, kListedCodeLength, ListingText);
+      RichEdit1->Lines->Clear();
+      RichEdit1->Lines->Add(QString::fromLatin1(ListingText));
+      return;
+    }
+  }
+}
+
+void TForm1::FormShow(QObject*) {
+  ExprSetVariable("x", 1.0);
+  ExprSetVariable("y", 2.0);
+  ExprAddFunction("Lorz", reinterpret_cast<const void*>(&LorzFn));
+  ExprAddFunction("Sum", reinterpret_cast<const void*>(&SumFn));
+
+  Memo1->Lines->Clear();
+  for (int listed = 0; ExprFunctionNames[listed][0] != '\0';) {
+    Memo1->Lines->Add(QString::fromLatin1(ExprFunctionNames[listed]));
+    if (++listed == kMaxListedFunctions) break;
+  }
+
+  ProbeCpu(CpuVendor);
+  DecideTimingAvailable();
+
+  VirtualProtect(ExecArea, kExecAreaSize, PAGE_EXECUTE_READWRITE, &ExecAreaOldProtection);
+}
+
+void TForm1::Memo1DblClick(QObject*) { Edit1->setText(Edit1->text() + Memo1->SelText()); }
+
+void TForm1::Exit1Click(QObject*) { close(); }

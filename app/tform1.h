@@ -1,0 +1,21 @@
+// The main window of the bench: the form described in form1.ui and its four
+// event handlers.
+#pragma once
+
+#include "host/vcl_adapter.h"
+#include "ui_form1.h"
+
+class TForm1 : public TForm, public Ui::TForm1 {
+ public:
+  explicit TForm1(QWidget* parent = nullptr);
+
+  void Edit1KeyDown(QObject* Sender, WORD& Key, TShiftState Shift);
+  void FormShow(QObject* Sender);
+  void Memo1DblClick(QObject* Sender);
+  void Exit1Click(QObject* Sender);
+};
+
+// The one main form, created by the application object.
+extern TForm1* Form1;
+
+enum : int { kMaxListedFunctions = 50 };  // names taken into Memo1
