@@ -1,0 +1,117 @@
+#include "app/evaluate.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/program_cells.h"
+#include "app/user_functions.h"
+#include "compiler/vorn.h"
+#include "host/exec_memory.h"
+#include "host/run_routine.h"
+
+namespace {
+
+const char kCaretDashes[] = "---------------------";  // 21: the caret stops in column 21
+const char kTextTooLong[] = "The expression is longer than 199 characters";
+const char kNameTooLong[] = "The variable name is longer than 23 characters";
+const char kUnknownResult[] = "The compiler reported an unknown error";
+
+const char* ErrorText(int32_t result) {
+  return result > 0 && result < kExprResultCount ? ExprErrorTexts[result] : kUnknownResult;
+}
+
+void Clear(Evaluation& out) {
+  out.outcome = EvalOutcome::kEmpty;
+  out.compileResult = 0;
+  out.errorPosition = 0;
+  out.caretLine[0] = '\0';
+  out.resultText[0] = '\0';
+  out.message = nullptr;
+}
+
+// Copies the left-hand side into name without its spaces (code 32 only).
+// Returns false, writing nothing past name, when more than 23 characters are
+// left.
+bool CopyNameWithoutSpaces(const char* left, char* name) {
+  size_t n = 0;
+  for (const char* c = left; *c; ++c) {
+    if (*c == ' ') continue;
+    if (n == kVariableNameSize - 1) return false;
+    name[n++] = *c;
+  }
+  name[n] = '\0';
+  return true;
+}
+
+// name = expression: the right side after the first "=" is compiled and run
+// at CodeBuffer offset 0, and its value stored into the variable.
+void EvaluateAssignment(char* expressionText, char* equals, char separator, Evaluation& out) {
+  char rightSideText[kExpressionTextSize];
+  char variableName[kVariableNameSize];
+  *equals = '\0';
+  std::strcpy(rightSideText, equals + 1);  // a tail of expressionText: it fits
+  out.outcome = EvalOutcome::kAssignError;
+  if (!CopyNameWithoutSpaces(expressionText, variableName)) {
+    out.message = kNameTooLong;
+    return;
+  }
+  int32_t errorPosition;
+  out.compileResult = ExprCompile(rightSideText, CodeBuffer, &ResultValue, &errorPosition);
+  if (out.compileResult != kExprOk) {
+    out.message = ErrorText(out.compileResult);
+    return;
+  }
+  RunRoutine(CodeBuffer, kExprCodeBufferSize);
+  FloatToStr(ResultValue, separator, out.resultText);
+  // A name the library refuses is not stored: that is a failure, not a result.
+  const int32_t stored = ExprSetVariable(variableName, ResultValue);
+  if (stored != kExprOk) {
+    out.message = ErrorText(stored);
+    return;
+  }
+  out.outcome = EvalOutcome::kAssigned;
+}
+
+// A plain expression: compiled, its bytes 1 to 200 copied into ExecArea and
+// run there.
+void EvaluatePlain(const char* expressionText, char separator, Evaluation& out) {
+  int32_t errorPosition;
+  out.compileResult = ExprCompile(expressionText, CodeBuffer, &ResultValue, &errorPosition);
+  if (out.compileResult != kExprOk) {
+    out.outcome = EvalOutcome::kPlainCompileError;
+    out.errorPosition = errorPosition;
+    std::snprintf(out.caretLine, sizeof out.caretLine, "%.*s^",
+                  errorPosition > 0 ? static_cast<int>(errorPosition) : 0, kCaretDashes);
+    out.message = ErrorText(out.compileResult);
+    return;
+  }
+  std::memcpy(ExecArea, CodeBuffer + 1, kExprRoutineLimit);
+  RunRoutine(ExecArea, kExprRoutineLimit);
+  FloatToStr(ResultValue, separator, out.resultText);
+  out.outcome = EvalOutcome::kPlain;
+}
+
+}  // namespace
+
+void DefineStartValues() {
+  ExprSetVariable("x", 1.0);
+  ExprSetVariable("y", 2.0);
+  ExprAddFunction("Lorz", reinterpret_cast<const void*>(&LorzFn));
+  ExprAddFunction("Sum", reinterpret_cast<const void*>(&SumFn));
+}
+
+void Evaluate(const char* text, char decimalSeparator, Evaluation& out) {
+  Clear(out);
+  char expressionText[kExpressionTextSize];
+  if (std::strlen(text) >= kExpressionTextSize) {
+    out.outcome = EvalOutcome::kTooLong;
+    out.message = kTextTooLong;
+    return;
+  }
+  std::strcpy(expressionText, text);
+  if (expressionText[0] == '\0') return;
+  if (char* equals = std::strchr(expressionText, '='))
+    EvaluateAssignment(expressionText, equals, decimalSeparator, out);
+  else
+    EvaluatePlain(expressionText, decimalSeparator, out);
+}

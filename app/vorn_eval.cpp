@@ -1,0 +1,169 @@
+// vorn-eval: the bench's evaluation from a terminal. Each argument, or each
+// line of standard input when there are none, is evaluated as the window's
+// Enter does, and its outcome printed on standard output.
+#include <cstdio>
+#include <cstring>
+
+#include "app/evaluate.h"
+#include "app/program_cells.h"
+#include "host/address_check.h"
+#include "host/exception.h"
+#include "host/float_to_str.h"
+#include "host/run_routine.h"
+
+namespace {
+
+enum ExitCode : int { kAllSucceeded = 0, kLineFailed = 1, kBadUsage = 2 };
+enum : size_t { kLineSize = kExpressionTextSize + 2 };  // a text one too long, its "\n" and zero
+
+struct Settings {
+  bool help = false;
+};
+
+// An option reads argv[at] (and any values after it) into settings and
+// returns the index of the next argument, or -1 for bad usage.
+using OptionParser = int (*)(int argc, char** argv, int at, Settings& settings);
+
+struct Option {
+  const char* name;
+  const char* usage;  // how the option is written in the usage text
+  const char* help;
+  OptionParser parse;
+};
+
+int ParseHelp(int, char**, int at, Settings& settings) {
+  settings.help = true;
+  return at + 1;
+}
+
+const Option kOptions[] = {
+    {"--help", "--help", "show this text", ParseHelp},
+};
+
+const char kOptionsEnd[] = "--";
+
+void PrintUsage(FILE* to) {
+  std::fprintf(to, "usage: vorn-eval [options] [--] [expression | name = expression]...\n");
+  std::fprintf(to, "Without expressions, evaluates each line of standard input.\n");
+  for (const Option& option : kOptions) std::fprintf(to, "  %-14s %s\n", option.usage, option.help);
+}
+
+const Option* FindOption(const char* name) {
+  for (const Option& option : kOptions)
+    if (std::strcmp(option.name, name) == 0) return &option;
+  return nullptr;
+}
+
+// An argument of "--" and a letter or more is an option; "--" alone ends
+// them, so that an expression such as "--x" can follow.
+bool LooksLikeOption(const char* argument) {
+  return argument[0] == '-' && argument[1] == '-' && argument[2] != '\0';
+}
+
+// Reads the options, moving the expressions to the front of argv. Returns
+// the number of expressions, or -1 for bad usage.
+int ParseArguments(int argc, char** argv, Settings& settings) {
+  int expressions = 0;
+  bool optionsEnded = false;
+  for (int at = 1; at < argc;) {
+    if (!optionsEnded && std::strcmp(argv[at], kOptionsEnd) == 0) {
+      optionsEnded = true;
+      ++at;
+    } else if (!optionsEnded && LooksLikeOption(argv[at])) {
+      const Option* option = FindOption(argv[at]);
+      if (!option) {
+        std::fprintf(stderr, "vorn-eval: unknown option %s\n", argv[at]);
+        return -1;
+      }
+      at = option->parse(argc, argv, at, settings);
+      if (at < 0) return -1;
+    } else {
+      argv[expressions++] = argv[at++];
+    }
+  }
+  return expressions;
+}
+
+// Evaluates one line and prints its outcome; returns false when it failed.
+bool EvaluateLine(const char* text, char separator) {
+  Evaluation evaluation;
+  try {
+    Evaluate(text, separator, evaluation);
+  } catch (const Exception& e) {
+    std::printf("exception: %s\n", e.Message());
+    return false;
+  }
+  switch (evaluation.outcome) {
+    case EvalOutcome::kEmpty:
+      return true;
+    case EvalOutcome::kPlain:
+    case EvalOutcome::kAssigned:
+      std::printf("%s\n", evaluation.resultText);
+      return true;
+    case EvalOutcome::kPlainCompileError:
+      std::printf("%s\n", evaluation.caretLine);
+      break;
+    case EvalOutcome::kAssignError:
+    case EvalOutcome::kTooLong:
+      break;
+  }
+  std::printf("error: %s\n", evaluation.message);
+  return false;
+}
+
+// Reads a line into line (kLineSize bytes) without its line end. A line too
+// long for the buffer keeps kLineSize - 1 characters, which Evaluate refuses
+// as too long, and the rest of it is skipped.
+bool ReadLine(char* line) {
+  if (!std::fgets(line, kLineSize, stdin)) return false;
+  const size_t length = std::strlen(line);
+  if (length > 0 && line[length - 1] == '\n') {
+    line[length - 1] = '\0';
+    if (length > 1 && line[length - 2] == '\r') line[length - 2] = '\0';
+    return true;
+  }
+  for (int c = std::getchar(); c != EOF && c != '\n';) c = std::getchar();
+  return true;
+}
+
+bool EvaluateInput(char separator) {
+  bool allSucceeded = true;
+  char line[kLineSize];
+  while (ReadLine(line)) {
+    allSucceeded = EvaluateLine(line, separator) && allSucceeded;
+    std::fflush(stdout);
+  }
+  return allSucceeded;
+}
+
+bool EvaluateArguments(int count, char** expressions, char separator) {
+  bool allSucceeded = true;
+  for (int i = 0; i < count; ++i) allSucceeded = EvaluateLine(expressions[i], separator) && allSucceeded;
+  return allSucceeded;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Settings settings;
+  const int expressions = ParseArguments(argc, argv, settings);
+  if (expressions < 0) {
+    PrintUsage(stderr);
+    return kBadUsage;
+  }
+  if (settings.help) {
+    PrintUsage(stdout);
+    return kAllSucceeded;
+  }
+  char reach[kReachMessageSize];
+  if (!ProgramAddressesInReach(reach)) {
+    std::fprintf(stderr, "vorn-eval: %s\n", reach);
+    return kLineFailed;
+  }
+  LoadProcessControlWord();
+  DefineStartValues();
+  const char separator = UserDecimalSeparator();
+  const bool allSucceeded = expressions > 0 ? EvaluateArguments(expressions, argv, separator)
+                                            : EvaluateInput(separator);
+  return allSucceeded ? kAllSucceeded : kLineFailed;
+}

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "app/evaluate.h"
+#include "compiler/vorn.h"
+#include "host/exception.h"
+
+namespace {
+
+class Evaluation_ : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { DefineStartValues(); }
+  void SetUp() override {
+    ExprSetVariable("x", 1.0);
+    ExprSetVariable("y", 2.0);
+  }
+  const Evaluation& Run(const char* text) {
+    Evaluate(text, '.', out_);
+    return out_;
+  }
+  // The text a value shows after a plain evaluation of its name.
+  std::string Shown(const char* name) {
+    Run(name);
+    return out_.outcome == EvalOutcome::kPlain ? out_.resultText : "(not evaluated)";
+  }
+  Evaluation out_;
+};
+
+struct PlainCase {
+  const char* text;
+  const char* shown;
+};
+
+TEST_F(Evaluation_, PlainExpressionsShowTheirResultText) {
+  const PlainCase cases[] = {
+      {"1+2", "3"},           {"x + y", "3"},        {"1/3", "0.333333333333333"},
+      {"Lorz(y)", "0.2"},     {"Lorz(x)", "0.5"},    {"Sum(1, 2, 3)", "6"},
+      {"Sum(x, y, 3) * 2", "12"}, {"  7  ", "7"},    {"2.5e-10", "2.5E-10"},
+  };
+  for (const PlainCase& c : cases) {
+    EXPECT_EQ(Shown(c.text), c.shown) << c.text;
+  }
+}
+
+TEST_F(Evaluation_, TheDecimalSeparatorIsTheOneGiven) {
+  Evaluate("1/4", ',', out_);
+  EXPECT_STREQ(out_.resultText, "0,25");
+}
+
+TEST_F(Evaluation_, AnEmptyTextDoesNothing) {
+  EXPECT_EQ(Run("").outcome, EvalOutcome::kEmpty);
+  EXPECT_EQ(out_.message, nullptr);
+}
+
+TEST_F(Evaluation_, AssignmentStoresTheValueAndShowsIt) {
+  EXPECT_EQ(Run("z1 = 2*y + 1").outcome, EvalOutcome::kAssigned);
+  EXPECT_STREQ(out_.resultText, "5");
+  EXPECT_EQ(Shown("z1"), "5");
+}
+
+TEST_F(Evaluation_, SpacesLeaveTheNameButOtherCharactersStay) {
+  EXPECT_EQ(Run(" a b = 1").outcome, EvalOutcome::kAssigned);
+  EXPECT_EQ(Shown("ab"), "1");
+
+  // A tab is no space: "a\tb" reaches the library, which refuses it.
+  const int32_t refused = ExprSetVariable("a\tb", 0);
+  ASSERT_NE(refused, kExprOk);
+  EXPECT_EQ(Run("a\tb = 2").outcome, EvalOutcome::kAssignError);
+  EXPECT_STREQ(out_.message, ExprErrorTexts[refused]);
+  EXPECT_EQ(Shown("ab"), "1");
+}
+
+TEST_F(Evaluation_, OnlyTheFirstEqualsSplits) {
+  int32_t position;
+  uint8_t code[kExprCodeBufferSize];
+  double cell;
+  const int32_t expected = ExprCompile(" 2 = 3", code, &cell, &position);
+  ASSERT_NE(expected, kExprOk);
+  EXPECT_EQ(Run("x = 2 = 3").outcome, EvalOutcome::kAssignError);
+  EXPECT_EQ(out_.compileResult, expected);
+  EXPECT_STREQ(out_.message, ExprErrorTexts[expected]);
+  EXPECT_STREQ(out_.caretLine, "") << "an assignment shows no caret";
+  EXPECT_EQ(Shown("x"), "1");
+}
+
+TEST_F(Evaluation_, ANameTheLibraryRefusesIsAFailureNotAResult) {
+  for (const char* text : {"a-b = 3", "= 5", "1x = 2"}) {
+    std::string name(text, std::strchr(text, '=') - text);
+    name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+    const int32_t refused = ExprSetVariable(name.c_str(), 0);
+    ASSERT_NE(refused, kExprOk) << text;
+    EXPECT_EQ(Run(text).outcome, EvalOutcome::kAssignError) << text;
+    EXPECT_STREQ(out_.message, ExprErrorTexts[refused]) << text;
+  }
+}
+
+TEST_F(Evaluation_, TextsAndNamesBeyondTheirBuffersAreRefused) {
+  std::string text = "1" + std::string(198, ' ');  // 199 characters: fits
+  EXPECT_EQ(Run(text.c_str()).outcome, EvalOutcome::kPlain);
+  text += ' ';  // 200
+  EXPECT_EQ(Run(text.c_str()).outcome, EvalOutcome::kTooLong);
+  EXPECT_NE(out_.message, nullptr);
+  text = "v=" + std::string(300, '1');
+  EXPECT_EQ(Run(text.c_str()).outcome, EvalOutcome::kTooLong);
+
+  EXPECT_EQ(Run("abcdefghij klmnopqrstuvw = 4").outcome, EvalOutcome::kAssigned);  // 23
+  EXPECT_EQ(Shown("abcdefghijklmnopqrstuvw"), "4");
+  EXPECT_EQ(Run("abcdefghijklmnopqrstuvwx = 4").outcome, EvalOutcome::kAssignError);  // 24
+  EXPECT_NE(out_.message, nullptr);
+  EXPECT_EQ(out_.compileResult, kExprOk) << "refused before the compile";
+}
+
+TEST_F(Evaluation_, AFailedPlainCompileShowsTheCaretOverTheDashes) {
+  struct {
+    const char* text;
+    int32_t position;
+    const char* caret;
+  } const cases[] = {
+      {"$", 0, "^"},
+      {"1 + $", 4, "----^"},
+      {"1+1+1+1+1+1+1+1+1+1+1$", 21, "---------------------^"},
+      {"1+1+1+1+1+1+1+1+1+1+1+1+1+$", 26, "---------------------^"},  // 21 dashes at most
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Run(c.text).outcome, EvalOutcome::kPlainCompileError) << c.text;
+    EXPECT_EQ(out_.errorPosition, c.position) << c.text;
+    EXPECT_STREQ(out_.caretLine, c.caret) << c.text;
+    EXPECT_STREQ(out_.message, ExprErrorTexts[out_.compileResult]) << c.text;
+  }
+}
+
+TEST_F(Evaluation_, AFaultThrowsAndTheNextLineStillWorks) {
+  struct {
+    const char* text;
+    const char* message;
+  } const cases[] = {
+      {"1/(x-1)", "Floating point division by zero"},
+      {"sqrt(-x)", "Invalid floating point operation"},
+      {"x*1e308*1e308", "Floating point overflow"},
+      {"w = 1/(x-1)", "Floating point division by zero"},
+  };
+  for (const auto& c : cases) {
+    try {
+      Run(c.text);
+      ADD_FAILURE() << c.text << " ran without a fault";
+    } catch (const Exception& e) {
+      EXPECT_STREQ(e.Message(), c.message) << c.text;
+    }
+    EXPECT_EQ(Shown("x + y"), "3") << "after " << c.text;
+  }
+  EXPECT_EQ(Run("w").outcome, EvalOutcome::kPlainCompileError) << "w was stored after its fault";
+}
+
+}  // namespace
