@@ -23,6 +23,10 @@ enum : int {
   kExprMaxUserFunctions = 32,    // records before the terminating empty one
   kExprConstantPoolSize = 64,    // doubles in ExprConstants
   kExprFpuRegisters = 8,         // depth of the x87 register stack
+  // x87 registers a user function may use, its result included: generated
+  // code calls one only where that many registers are free.
+  kExprUserFunctionRegisters = 4,
+  kExprMaxBuiltins = 40,         // ExprFunctionTable holds fewer entries
 };
 
 // Positions of the only built-ins that take two operands: each pops one value
@@ -53,7 +57,11 @@ enum ExprResult : int32_t {
   kExprNameTooLong,        // does not fit its record
   kExprNameReserved,       // a constant's or built-in's name
   kExprTableFull,          // no free record
-  kExprAddressOutOfReach,  // an address at or above 2 GiB
+  kExprAddressOutOfReach,  // an address at or above 2 GiB (or null)
+  kExprMissingOpenParen,   // a function name without "(" after it
+  kExprNameIsFunction,     // a variable's name already used by a user function
+  kExprNameIsVariable,     // a user function's name already used by a variable
+  kExprTooComplex,         // too many terms or too deep a nesting to parse
   kExprResultCount
 };
 

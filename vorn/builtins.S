@@ -1,0 +1,487 @@
+# The built-in functions, called by generated routines through the slots of
+# ExprFunctionTable. Each takes its operand(s) on the x87 stack (a
+# two-operand one its first operand in ST1, its second in ST0) and leaves its
+# result in ST0; the x87 registers each needs beyond its operands are listed in
+# builtins.h.
+#
+# The same bytes run in 32-bit and in 64-bit mode: integer registers only
+# eax, ecx, edx; temporaries by push/pop (8 bytes at [rsp] after two pushes
+# in either mode); memory only at [rsp] and [rsp+disp8]; no data addresses
+# (constants from fld1, fldz, fldpi, fldl2e, fldl2t, fldlg2, fldln2 or pushed
+# immediates); no inc/dec; no arithmetic on the stack pointer.
+#
+# Comments show the x87 stack after each instruction, top first.
+
+        .intel_syntax noprefix
+        .text
+
+# ---------------------------------------------------------------- helpers
+
+# 2^t for a finite t.                                  t
+vorn_exp2_core:
+        fld     st(0)                   # t t
+        frndint                         # i t          i = nearest integer
+        fxch    st(1)                   # t i
+        fsub    st, st(1)               # f i          f = t - i, |f| <= 1/2
+        f2xm1                           # 2^f-1 i
+        fld1                            # 1 2^f-1 i
+        faddp   st(1), st               # 2^f i
+        fscale                          # 2^f*2^i i
+        fstp    st(1)                   # 2^t
+        ret
+
+# e^x - 1, accurate near 0.                            x
+vorn_expm1:
+        fldl2e                          # log2(e) x
+        fmulp   st(1), st               # t            t = x*log2(e)
+        fld     st(0)                   # t t
+        fabs                            # |t| t
+        fld1                            # 1 |t| t
+        fucomip st, st(1)               # |t| t        flags: 1 against |t|
+        fstp    st(0)                   # t
+        jbe     1f                      # |t| >= 1: beyond f2xm1's range
+        f2xm1                           # 2^t-1
+        ret
+1:      call    vorn_exp2_core          # 2^t
+        fld1                            # 1 2^t
+        fsubp   st(1), st               # 2^t-1
+        ret
+
+# ln(1 + w), accurate near 0.                          w
+vorn_log1p:
+        fldlg2                          # lg2 w
+        fmul    st, st(0)               # c w          c = 0.0906, inside fyl2xp1's range
+        fld     st(1)                   # w c w
+        fabs                            # |w| c w
+        fucomip st, st(1)               # c w          flags: |w| against c
+        fstp    st(0)                   # w
+        jae     1f                      # |w| >= c: through 1 + w
+        fldln2                          # ln2 w
+        fxch    st(1)                   # w ln2
+        fyl2xp1                         # ln2*log2(w+1)
+        ret
+1:      fld1                            # 1 w
+        faddp   st(1), st               # 1+w
+        fldln2                          # ln2 1+w
+        fxch    st(1)                   # 1+w ln2
+        fyl2x                           # ln2*log2(1+w)
+        ret
+
+# v / 2, exactly.                                      v
+vorn_half:
+        fld1                            # 1 v
+        fchs                            # -1 v
+        fxch    st(1)                   # v -1
+        fscale                          # v/2 -1
+        fstp    st(1)                   # v/2
+        ret
+
+# x reduced modulo 2*pi, for trigonometric operands beyond 2^63.     x
+vorn_reduce_2pi:
+        fldpi                           # pi x
+        fadd    st, st(0)               # 2pi x
+        fxch    st(1)                   # x 2pi
+1:      fprem1                          # r 2pi        partial remainder
+        fnstsw  ax
+        test    ah, 4                   # C2: not yet complete
+        jnz     1b
+        fstp    st(1)                   # r
+        ret
+
+# Rounds ST0 to an integer with the rounding control in eax (bits 10-11),
+# the caller's control word restored afterwards.       x
+vorn_round_with:
+        push    rax
+        push    rax                     # 8 bytes at [rsp]
+        fnstcw  word ptr [rsp]          # the caller's control word
+        movzx   edx, word ptr [rsp]
+        and     edx, 0xF3FF             # rounding control cleared
+        or      edx, eax
+        mov     dword ptr [rsp+4], edx
+        fldcw   word ptr [rsp+4]
+        frndint                         # n
+        fldcw   word ptr [rsp]
+        pop     rcx
+        pop     rcx
+        ret
+
+# ---------------------------------------------------------------- built-ins
+
+vorn_sin:                               # x
+        fsin                            # sin x, or x with C2 set beyond 2^63
+        fnstsw  ax
+        test    ah, 4
+        jnz     1f
+        ret
+1:      call    vorn_reduce_2pi         # r
+        fsin                            # sin x
+        ret
+
+vorn_cos:                               # x
+        fcos                            # cos x, or x with C2 set beyond 2^63
+        fnstsw  ax
+        test    ah, 4
+        jnz     1f
+        ret
+1:      call    vorn_reduce_2pi         # r
+        fcos                            # cos x
+        ret
+
+vorn_tan:                               # x
+        fptan                           # 1 tan x, or x with C2 set beyond 2^63
+        fnstsw  ax
+        test    ah, 4
+        jz      1f
+        call    vorn_reduce_2pi         # r
+        fptan                           # 1 tan x
+1:      fstp    st(0)                   # tan x
+        ret
+
+vorn_cot:                               # x
+        fptan                           # 1 tan x, or x with C2 set beyond 2^63
+        fnstsw  ax
+        test    ah, 4
+        jz      1f
+        call    vorn_reduce_2pi         # r
+        fptan                           # 1 tan x
+1:      fdivrp  st(1), st               # 1/tan x
+        ret
+
+vorn_asin:                              # x
+        fld1                            # 1 x
+        fsub    st, st(1)               # 1-x x
+        fld1                            # 1 1-x x
+        fadd    st, st(2)               # 1+x 1-x x
+        fmulp   st(1), st               # (1-x)(1+x) x
+        fsqrt                           # c x          invalid for |x| > 1
+        fpatan                          # atan2(x, c)
+        ret
+
+vorn_acos:                              # x
+        fld1                            # 1 x
+        fsub    st, st(1)               # 1-x x
+        fld1                            # 1 1-x x
+        fadd    st, st(2)               # 1+x 1-x x
+        fmulp   st(1), st               # (1-x)(1+x) x
+        fsqrt                           # c x          invalid for |x| > 1
+        fxch    st(1)                   # x c
+        fpatan                          # atan2(c, x)
+        ret
+
+vorn_atan:                              # x
+        fld1                            # 1 x
+        fpatan                          # atan2(x, 1)
+        ret
+
+vorn_sinh:                              # x
+        call    vorn_expm1              # u            u = e^x - 1
+        fld1                            # 1 u
+        fadd    st, st(1)               # u+1 u
+        fdivr   st, st(1)               # u/(u+1) u
+        faddp   st(1), st               # u + u/(u+1)  = e^x - e^-x
+        jmp     vorn_half               # sinh x
+
+vorn_cosh:                              # x
+        fabs                            # |x|
+        call    vorn_exp                # v            v = e^|x|
+        fld1                            # 1 v
+        fdiv    st, st(1)               # 1/v v
+        faddp   st(1), st               # v + 1/v
+        jmp     vorn_half               # cosh x
+
+vorn_tanh:                              # x
+        fxam                            # C1 = sign of x
+        fnstsw  ax                      # kept in ah (bit 1) to the end
+        fabs                            # |x|
+        fchs                            # -|x|
+        fadd    st, st(0)               # -2|x|
+        call    vorn_expm1              # u            u = e^-2|x| - 1, in (-1, 0]
+        fld1                            # 1 u
+        fadd    st, st(0)               # 2 u
+        fadd    st, st(1)               # u+2 u
+        fdivr   st, st(1)               # u/(u+2) u    = tanh(-|x|)
+        fstp    st(1)                   # tanh(-|x|)
+        test    ah, 2
+        jnz     1f                      # x negative
+        fchs                            # tanh |x|
+1:      ret
+
+vorn_exp:                               # x
+        fldl2e                          # log2(e) x
+        fmulp   st(1), st               # x*log2(e)
+        jmp     vorn_exp2_core          # e^x
+
+vorn_exp2:                              # x
+        jmp     vorn_exp2_core          # 2^x
+
+vorn_exp10:                             # x
+        fldl2t                          # log2(10) x
+        fmulp   st(1), st               # x*log2(10)
+        jmp     vorn_exp2_core          # 10^x
+
+vorn_ln:                                # x
+        fldln2                          # ln2 x
+        fxch    st(1)                   # x ln2
+        fyl2x                           # ln2*log2(x)  invalid below 0, division by zero at 0
+        ret
+
+vorn_log10:                             # x
+        fldlg2                          # lg2 x
+        fxch    st(1)                   # x lg2
+        fyl2x                           # lg2*log2(x)
+        ret
+
+vorn_log2:                              # x
+        fld1                            # 1 x
+        fxch    st(1)                   # x 1
+        fyl2x                           # log2(x)
+        ret
+
+vorn_sqrt:                              # x
+        fsqrt                           # sqrt x       invalid below 0
+        ret
+
+vorn_sqr:                               # x
+        fmul    st, st(0)               # x*x
+        ret
+
+vorn_abs:                               # x
+        fabs                            # |x|
+        ret
+
+vorn_neg:                               # x
+        fchs                            # -x
+        ret
+
+vorn_sign:                              # x
+        fldz                            # 0 x
+        fucomip st, st(1)               # x            flags: 0 against x
+        je      1f                      # zero keeps its sign
+        fstp    st(0)                   # (empty)
+        fld1                            # 1
+        jb      1f                      # 0 < x
+        fchs                            # -1
+1:      ret
+
+vorn_round:                             # x
+        frndint                         # x rounded by the control word (nearest even)
+        ret
+
+vorn_trunc:                             # x
+        mov     eax, 0x0C00             # toward zero
+        jmp     vorn_round_with
+
+vorn_floor:                             # x
+        mov     eax, 0x0400             # down
+        jmp     vorn_round_with
+
+vorn_ceil:                              # x
+        mov     eax, 0x0800             # up
+        jmp     vorn_round_with
+
+vorn_frac:                              # x
+        fld     st(0)                   # x x
+        call    vorn_trunc              # trunc(x) x
+        fsubp   st(1), st               # x - trunc(x)
+        ret
+
+vorn_asinh:                             # x
+        fxam                            # C1 = sign of x
+        fnstsw  ax                      # kept in ah (bit 1) to the end
+        fabs                            # a            a = |x|
+        fld     st(0)                   # a a
+        fmul    st, st(0)               # a² a
+        fld1                            # 1 a² a
+        fadd    st, st(1)               # 1+a² a² a
+        fsqrt                           # r a² a
+        fld1                            # 1 r a² a
+        faddp   st(1), st               # 1+r a² a
+        fdivp   st(1), st               # a²/(1+r) a
+        faddp   st(1), st               # w            asinh a = ln(1 + w)
+        call    vorn_log1p              # asinh a
+        test    ah, 2
+        jz      1f
+        fchs                            # asinh x for negative x
+1:      ret
+
+vorn_acosh:                             # x
+        fld1                            # 1 x
+        fsubp   st(1), st               # t            t = x - 1
+        fld1                            # 1 t
+        fadd    st, st(0)               # 2 t
+        fadd    st, st(1)               # t+2 t
+        fmul    st, st(1)               # t(t+2) t
+        fsqrt                           # s t          invalid for -2 < t < 0
+        faddp   st(1), st               # w            acosh x = ln(1 + w)
+        jmp     vorn_log1p              # acosh x      invalid for w < -1
+
+vorn_atanh:                             # x
+        fld1                            # 1 x
+        fsub    st, st(1)               # 1-x x
+        fxch    st(1)                   # x 1-x
+        fadd    st, st(0)               # 2x 1-x
+        fdivrp  st(1), st               # 2x/(1-x)     division by zero at x = 1
+        call    vorn_log1p              # 2 atanh x
+        jmp     vorn_half               # atanh x
+
+vorn_cbrt:                              # x
+        fxam                            # C1 = sign of x
+        fnstsw  ax                      # kept in ah (bit 1) to the end
+        fldz                            # 0 x
+        fucomip st, st(1)               # x            flags: 0 against x
+        je      1f                      # the cube root of a zero is itself
+        fabs                            # a
+        fld1                            # 1 a
+        fxch    st(1)                   # a 1
+        fyl2x                           # log2 a
+        fld1                            # 1 log2 a
+        fadd    st, st(0)               # 2 log2 a
+        fld1                            # 1 2 log2 a
+        faddp   st(1), st               # 3 log2 a
+        fdivp   st(1), st               # log2(a)/3
+        call    vorn_exp2_core          # cbrt a
+        test    ah, 2
+        jz      1f
+        fchs                            # cbrt x for negative x
+1:      ret
+
+vorn_recip:                             # x
+        fld1                            # 1 x
+        fdivrp  st(1), st               # 1/x
+        ret
+
+vorn_deg:                               # x
+        push    180
+        fimul   dword ptr [rsp]         # 180x
+        pop     rcx
+        fldpi                           # pi 180x
+        fdivp   st(1), st               # 180x/pi
+        ret
+
+vorn_rad:                               # x
+        fldpi                           # pi x
+        fmulp   st(1), st               # pi*x
+        push    180
+        fidiv   dword ptr [rsp]         # pi*x/180
+        pop     rcx
+        ret
+
+vorn_atan2:                             # x y
+        fpatan                          # atan2(y, x)
+        ret
+
+vorn_min:                               # b a
+        fucomi  st, st(1)               # b a          flags: b against a
+        jb      1f
+        fstp    st(0)                   # a
+        ret
+1:      fstp    st(1)                   # b
+        ret
+
+vorn_max:                               # b a
+        fucomi  st, st(1)               # b a          flags: b against a
+        ja      1f
+        fstp    st(0)                   # a
+        ret
+1:      fstp    st(1)                   # b
+        ret
+
+# a^b: an integral b below 2^63 in magnitude by repeated squaring (exact where
+# the result is a double, negative bases included), any other b as
+# 2^(b*log2 a), which raises the invalid operation for a negative base.
+vorn_pow:                               # b a
+        fld     st(0)                   # b b a
+        frndint                         # [b] b a
+        fucomip st, st(1)               # b a          flags: [b] against b
+        jne     .Lpow_real              # b not integral
+        jp      .Lpow_real              # b not a number
+        fldz                            # 0 b a
+        fucomip st, st(1)               # b a          flags: 0 against b
+        je      .Lpow_zero_exponent
+        push    rax
+        push    rax                     # 8 bytes at [rsp]
+        fld     st(0)                   # b b a
+        fxtract                         # m k b a      b = m * 2^k
+        fstp    st(0)                   # k b a
+        fistp   dword ptr [rsp]         # b a
+        cmp     dword ptr [rsp], 62
+        jg      .Lpow_even              # |b| >= 2^63: an even integer
+        fld     st(0)                   # b b a
+        fabs                            # |b| b a
+        fistp   qword ptr [rsp]         # b a          n = |b|
+        mov     eax, dword ptr [rsp]    # low half of n
+        mov     edx, dword ptr [rsp+4]  # high half of n
+        pop     rcx
+        pop     rcx
+        fxch    st(1)                   # a b
+        fld1                            # r a b        r = 1, the base in ST1
+.Lpow_loop:
+        shr     edx, 1
+        rcr     eax, 1                  # n >>= 1, the bit shifted out in CF
+        jnc     1f
+        fmul    st, st(1)               # r*base base b
+1:      mov     ecx, eax
+        or      ecx, edx
+        jz      .Lpow_done              # no bits left
+        fxch    st(1)                   # base r b
+        fmul    st, st(0)               # base² r b
+        fxch    st(1)                   # r base² b
+        jmp     .Lpow_loop
+.Lpow_done:                             # r base b
+        fstp    st(1)                   # r b
+        fldz                            # 0 r b
+        fucomip st, st(2)               # r b          flags: 0 against b
+        jbe     1f                      # b >= 0
+        fld1                            # 1 r b
+        fdivrp  st(1), st               # 1/r b        division by zero for a zero base
+1:      fstp    st(1)                   # a^b
+        ret
+.Lpow_zero_exponent:                    # b a
+        fstp    st(0)                   # a
+        fstp    st(0)                   # (empty)
+        fld1                            # 1
+        ret
+.Lpow_even:                             # b a
+        pop     rcx
+        pop     rcx
+        fxch    st(1)                   # a b
+        fabs                            # |a| b        the sign of a cancels
+        fxch    st(1)                   # b |a|
+.Lpow_real:                             # b a
+        fldz                            # 0 b a
+        fucomip st, st(2)               # b a          flags: 0 against a
+        je      .Lpow_zero_base
+        fxch    st(1)                   # a b
+        fyl2x                           # b*log2(a)    invalid for a < 0
+        jmp     vorn_exp2_core          # a^b
+.Lpow_zero_base:                        # b a          a = 0
+        fstp    st(1)                   # b
+        fldz                            # 0 b
+        fucomip st, st(1)               # b            flags: 0 against b
+        fstp    st(0)                   # (empty)
+        fldz                            # 0
+        jb      1f                      # b > 0: 0
+        fld1                            # 1 0
+        fdivrp  st(1), st               # 1/0          division by zero
+1:      ret
+
+# ---------------------------------------------------------------- the table
+
+        .data
+        .balign 4
+        .globl  ExprFunctionTable
+ExprFunctionTable:
+        .long   vorn_sin, vorn_cos, vorn_tan, vorn_asin             #  0- 3
+        .long   vorn_acos, vorn_atan, vorn_sinh, vorn_cosh          #  4- 7
+        .long   vorn_tanh, vorn_exp, vorn_ln, vorn_log10            #  8-11
+        .long   vorn_log2, vorn_sqrt, vorn_sqr, vorn_abs            # 12-15
+        .long   vorn_sign, vorn_round, vorn_trunc, vorn_floor       # 16-19
+        .long   vorn_ceil, vorn_frac, vorn_cot, vorn_asinh          # 20-23
+        .long   vorn_acosh, vorn_atanh, vorn_exp2, vorn_exp10       # 24-27
+        .long   vorn_cbrt, vorn_recip, vorn_neg, vorn_deg           # 28-31
+        .long   vorn_pow, vorn_atan2, vorn_rad, vorn_min            # 32-35
+        .long   vorn_max                                            # 36
+        .long   0                                                   # end
+        .size   ExprFunctionTable, . - ExprFunctionTable
+
+        .section .note.GNU-stack, "", @progbits

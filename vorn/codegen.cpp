@@ -1,0 +1,234 @@
+#include "vorn/codegen.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "vorn/builtins.h"
+
+namespace vorn {
+
+namespace {
+
+uint32_t AddressOf(const void* p) { return uint32_t(reinterpret_cast<uintptr_t>(p)); }
+
+class Generator {
+ public:
+  Generator(const Parser& tree, Assembler& out, ConstantPool& pool)
+      : tree_(tree), out_(out), pool_(pool) {}
+
+  CodegenResult Run(int root, const double* result) {
+    out_.Nop();
+    Gen(root);
+    out_.FstpMem(AddressOf(result));
+    out_.Ret();
+    if (error_ == 0 && out_.Failed()) return {kExprRoutineTooLong, 0};
+    return {error_, errorPosition_};
+  }
+
+ private:
+  bool IsLeaf(int i) const {
+    NodeKind k = tree_.At(i).kind;
+    return k == NodeKind::kConst || k == NodeKind::kVar;
+  }
+
+  bool IsOne(const Node& n) const {
+    return n.kind == NodeKind::kConst && n.value == 1.0 && !std::signbit(n.value);
+  }
+
+  // The address of a leaf's double: a variable's value field or a pool cell.
+  uint32_t LeafAddress(int i) {
+    const Node& n = tree_.At(i);
+    if (n.kind == NodeKind::kVar) return AddressOf(&ExprVariables[n.index].value);
+    return ConstantAddress(n.value, n.position);
+  }
+
+  uint32_t ConstantAddress(double value, size_t position) {
+    for (int k = 0; k < pool_.count; ++k) {
+      if (memcmp(&pool_.values[k], &value, sizeof value) == 0) return AddressOf(&ExprConstants[k]);
+    }
+    return NewCell(value, position);
+  }
+
+  // A pool cell of its own, for a constant or for a value the routine stores.
+  uint32_t NewCell(double value, size_t position) {
+    if (pool_.count == kExprConstantPoolSize) {
+      Fail(kExprTooManyConstants, position);
+      return 0;
+    }
+    pool_.values[pool_.count] = value;
+    return AddressOf(&ExprConstants[pool_.count++]);
+  }
+
+  void Fail(int32_t result, size_t position) {
+    if (error_ == 0) error_ = result, errorPosition_ = position;
+  }
+
+  void Gen(int i) {
+    if (error_ != 0 || out_.Failed()) return;
+    const Node& n = tree_.At(i);
+    switch (n.kind) {
+      case NodeKind::kConst:
+        if (IsOne(n)) out_.Fld1();
+        else out_.FldMem(LeafAddress(i));
+        return;
+      case NodeKind::kVar:
+        out_.FldMem(LeafAddress(i));
+        return;
+      case NodeKind::kNeg:
+        Gen(n.lhs);
+        out_.Fchs();
+        return;
+      case NodeKind::kAdd:
+      case NodeKind::kSub:
+      case NodeKind::kMul:
+      case NodeKind::kDiv:
+        GenBinary(n);
+        return;
+      case NodeKind::kPowInt:
+        GenIntegerPower(n);
+        return;
+      case NodeKind::kBuiltin:
+        GenBuiltin(n);
+        return;
+      case NodeKind::kUserCall:
+        GenUserCall(n);
+        return;
+    }
+  }
+
+  // One arithmetic operation in each of its four forms.
+  struct OpForms {
+    void (Assembler::*mem)(uint32_t);         // ST0 = ST0 op m64
+    void (Assembler::*reverseMem)(uint32_t);  // ST0 = m64 op ST0
+    void (Assembler::*pop)();                 // ST1 = ST1 op ST0, pop
+    void (Assembler::*reversePop)();          // ST1 = ST0 op ST1, pop
+  };
+
+  static const OpForms& FormsOf(NodeKind kind) {
+    static const OpForms kAdd{&Assembler::FaddMem, &Assembler::FaddMem, &Assembler::Faddp,
+                              &Assembler::Faddp};
+    static const OpForms kSub{&Assembler::FsubMem, &Assembler::FsubrMem, &Assembler::Fsubp,
+                              &Assembler::Fsubrp};
+    static const OpForms kMul{&Assembler::FmulMem, &Assembler::FmulMem, &Assembler::Fmulp,
+                              &Assembler::Fmulp};
+    static const OpForms kDiv{&Assembler::FdivMem, &Assembler::FdivrMem, &Assembler::Fdivp,
+                              &Assembler::Fdivrp};
+    switch (kind) {
+      case NodeKind::kAdd: return kAdd;
+      case NodeKind::kSub: return kSub;
+      case NodeKind::kMul: return kMul;
+      default: return kDiv;
+    }
+  }
+
+  // Operands that are leaves become memory operands; of two computed
+  // operands the one needing more registers is computed first, so that the
+  // other is computed with one register fewer free.
+  void GenBinary(const Node& n) {
+    const OpForms& f = FormsOf(n.kind);
+    if (IsLeaf(n.rhs)) {
+      Gen(n.lhs);
+      uint32_t a = LeafAddress(n.rhs);
+      (out_.*f.mem)(a);
+    } else if (IsLeaf(n.lhs)) {
+      Gen(n.rhs);
+      uint32_t a = LeafAddress(n.lhs);
+      (out_.*f.reverseMem)(a);
+    } else if (tree_.At(n.lhs).need >= tree_.At(n.rhs).need) {
+      Gen(n.lhs);
+      Gen(n.rhs);
+      (out_.*f.pop)();
+    } else {
+      Gen(n.rhs);
+      Gen(n.lhs);
+      (out_.*f.reversePop)();
+    }
+  }
+
+  // base ^ n by squarings from the top bit of |n| down, multiplying by the
+  // base for each further set bit; a computed base that is needed again is
+  // kept in a pool cell. A negative n takes 1 / base^|n|.
+  void GenIntegerPower(const Node& n) {
+    unsigned m = n.exponent < 0 ? unsigned(-n.exponent) : unsigned(n.exponent);
+    if (m == 0) {
+      if (!IsLeaf(n.lhs)) {
+        Gen(n.lhs);  // its faults still arise
+        out_.Fpop();
+      }
+      out_.Fld1();
+      return;
+    }
+    int top = 31;
+    while (!(m >> top & 1)) --top;
+    bool multiplies = (m & (m - 1)) != 0;
+    uint32_t base = 0;
+    if (IsLeaf(n.lhs)) {
+      Gen(n.lhs);
+      if (multiplies) base = LeafAddress(n.lhs);
+    } else {
+      Gen(n.lhs);
+      if (multiplies) {
+        base = NewCell(0.0, n.position);
+        out_.FstpMem(base);
+        out_.FldMem(base);
+      }
+    }
+    for (int bit = top - 1; bit >= 0; --bit) {
+      out_.Fsqr();
+      if (m >> bit & 1) out_.FmulMem(base);
+    }
+    if (n.exponent < 0) out_.FdivrMem(ConstantAddress(1.0, n.position));
+  }
+
+  void GenBuiltin(const Node& n) {
+    Gen(n.lhs);
+    if (n.rhs >= 0) Gen(n.rhs);
+    switch (kBuiltins[n.index].form) {
+      case BuiltinForm::kFsqrt: out_.Fsqrt(); return;
+      case BuiltinForm::kFsqr: out_.Fsqr(); return;
+      case BuiltinForm::kFabs: out_.Fabs(); return;
+      case BuiltinForm::kFrndint: out_.Frndint(); return;
+      case BuiltinForm::kFchs: out_.Fchs(); return;
+      case BuiltinForm::kCall: out_.CallMem(AddressOf(&ExprFunctionTable[n.index])); return;
+    }
+  }
+
+  // cdecl: the arguments pushed last first, the first ending at the lowest
+  // address; a leaf's double as two halves, high half first; a computed one
+  // stored into 8 bytes made below the stack pointer.
+  void GenUserCall(const Node& n) {
+    int args[kMaxNodes];
+    int count = 0;
+    for (int a = n.lhs; a >= 0; a = tree_.At(a).next) args[count++] = a;
+    for (int k = count - 1; k >= 0; --k) {
+      if (IsLeaf(args[k])) {
+        uint32_t a = LeafAddress(args[k]);
+        out_.PushMem(a + 4);
+        out_.PushMem(a);
+      } else {
+        Gen(args[k]);
+        out_.AddEsp(-8);
+        out_.FstpEsp();
+      }
+    }
+    out_.CallMem(AddressOf(&ExprUserFunctions[n.index].address));
+    for (int bytes = 8 * count; bytes > 0; bytes -= kMaxAddEspImmediate) {
+      out_.AddEsp(bytes < kMaxAddEspImmediate ? bytes : kMaxAddEspImmediate);
+    }
+  }
+
+  const Parser& tree_;
+  Assembler& out_;
+  ConstantPool& pool_;
+  int32_t error_ = 0;
+  size_t errorPosition_ = 0;
+};
+
+}  // namespace
+
+CodegenResult GenerateRoutine(const Parser& tree, int root, const double* result,
+                              Assembler& out, ConstantPool& pool) {
+  return Generator(tree, out, pool).Run(root, result);
+}
+
+}  // namespace vorn

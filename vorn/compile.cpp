@@ -1,0 +1,51 @@
+// ExprCompile: text, then tokens and tree, then the routine.
+#include <cstring>
+
+#include "compiler/vorn.h"
+#include "vorn/codegen.h"
+#include "vorn/emit.h"
+#include "vorn/names.h"
+#include "vorn/parse.h"
+
+using namespace vorn;
+
+namespace {
+
+int32_t Report(int32_t result, size_t position, int32_t* errorPosition) {
+  if (errorPosition != nullptr) {
+    *errorPosition = position > size_t(INT32_MAX) ? INT32_MAX : int32_t(position);
+  }
+  return result;
+}
+
+// Everything a routine may name must lie below 2 GiB: the library's own
+// tables (they do when the program is linked without PIE) and the result cell.
+bool AddressesReachable(const double* result) {
+  return result != nullptr && Below2GiB(result + 1) && Below2GiB(ExprConstants + kExprConstantPoolSize) &&
+         Below2GiB(ExprVariables + kExprMaxVariables + 1) &&
+         Below2GiB(ExprUserFunctions + kExprMaxUserFunctions + 1) && Below2GiB(ExprFunctionTable);
+}
+
+}  // namespace
+
+extern "C" int32_t ExprCompile(const char* text, uint8_t* code, double* result,
+                               int32_t* errorPosition) {
+  if (text == nullptr) text = "";
+  Parser parser(text);
+  ParseResult tree = parser.Parse();
+  if (tree.result != kExprOk) return Report(tree.result, tree.position, errorPosition);
+  if (code == nullptr || !AddressesReachable(result)) {
+    return Report(kExprAddressOutOfReach, 0, errorPosition);
+  }
+
+  Assembler out;
+  ConstantPool pool;
+  CodegenResult generated = GenerateRoutine(parser, tree.root, result, out, pool);
+  if (generated.result != kExprOk) {
+    return Report(generated.result, generated.position, errorPosition);
+  }
+  // Only a complete routine is written, with the constants it reads.
+  memcpy(ExprConstants, pool.values, sizeof(double) * pool.count);
+  memcpy(code, out.Bytes(), out.Size());
+  return kExprOk;
+}

@@ -1,0 +1,77 @@
+// The instruction forms generated routines are made of: one function per form,
+// built on a few primitives. The assembler writes into a staging buffer of the
+// routine's limit; a form that does not fit marks the routine as too long and
+// writes nothing, so no byte ever lands beyond the buffer.
+#pragma once
+
+#include <cstdint>
+
+#include "compiler/vorn.h"
+
+namespace vorn {
+
+enum : int {
+  // Offset 0 (the nop) and the routine from offset 1.
+  kStagingSize = 1 + kExprRoutineLimit,
+  kMaxAddEspImmediate = 120,  // the largest multiple of 8 in a signed byte
+};
+
+class Assembler {
+ public:
+  Assembler() = default;
+
+  // x87 operations with a double in memory at a 32-bit absolute address.
+  void FldMem(uint32_t address) { MemoryForm(0xDD, 0, address); }
+  void FstpMem(uint32_t address) { MemoryForm(0xDD, 3, address); }
+  void FaddMem(uint32_t address) { MemoryForm(0xDC, 0, address); }
+  void FmulMem(uint32_t address) { MemoryForm(0xDC, 1, address); }
+  void FsubMem(uint32_t address) { MemoryForm(0xDC, 4, address); }
+  void FsubrMem(uint32_t address) { MemoryForm(0xDC, 5, address); }
+  void FdivMem(uint32_t address) { MemoryForm(0xDC, 6, address); }
+  void FdivrMem(uint32_t address) { MemoryForm(0xDC, 7, address); }
+
+  // x87 register forms: the popping ones combine ST(1) with ST(0).
+  void Faddp() { Bytes2(0xDE, 0xC1); }   // ST1 = ST1 + ST0, pop
+  void Fmulp() { Bytes2(0xDE, 0xC9); }   // ST1 = ST1 * ST0, pop
+  void Fsubp() { Bytes2(0xDE, 0xE9); }   // ST1 = ST1 - ST0, pop
+  void Fsubrp() { Bytes2(0xDE, 0xE1); }  // ST1 = ST0 - ST1, pop
+  void Fdivp() { Bytes2(0xDE, 0xF9); }   // ST1 = ST1 / ST0, pop
+  void Fdivrp() { Bytes2(0xDE, 0xF1); }  // ST1 = ST0 / ST1, pop
+  void Fsqr() { Bytes2(0xD8, 0xC8); }    // ST0 = ST0 * ST0
+  void Fld1() { Bytes2(0xD9, 0xE8); }    // push 1
+  void Fchs() { Bytes2(0xD9, 0xE0); }
+  void Fabs() { Bytes2(0xD9, 0xE1); }
+  void Fsqrt() { Bytes2(0xD9, 0xFA); }
+  void Fsin() { Bytes2(0xD9, 0xFE); }
+  void Fcos() { Bytes2(0xD9, 0xFF); }
+  void Frndint() { Bytes2(0xD9, 0xFC); }
+  void Fpop() { Bytes2(0xDD, 0xD8); }    // fstp st(0)
+
+  // Machine stack and calls.
+  void PushMem(uint32_t address) { MemoryForm(0xFF, 6, address); }  // push dword [address]
+  void CallMem(uint32_t address) { MemoryForm(0xFF, 2, address); }  // call [address]
+  void CallIndexed(uint32_t table);  // call [eax*4 + table]
+  void AddEsp(int immediate);        // add esp, imm8; -128..127, else an error
+  void FstpEsp();                    // fstp qword [esp]
+  void MovEax(uint32_t immediate);   // mov eax, imm32
+  void Nop() { Byte1(0x90); }
+  void Ret() { Byte1(0xC3); }
+
+  bool Failed() const { return failed_; }
+  int Size() const { return size_; }
+  const uint8_t* Bytes() const { return bytes_; }
+
+ private:
+  // Reserves n bytes, or marks the routine failed and returns nullptr.
+  uint8_t* Reserve(int n);
+  void Byte1(uint8_t b);
+  void Bytes2(uint8_t b0, uint8_t b1);
+  // op, ModRM with mod=00 rm=101 (a 32-bit absolute address) and the digit.
+  void MemoryForm(uint8_t op, int digit, uint32_t address);
+
+  uint8_t bytes_[kStagingSize];
+  int size_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace vorn

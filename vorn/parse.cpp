@@ -1,0 +1,351 @@
+#include "vorn/parse.h"
+
+#include <cfloat>
+#include <cmath>
+
+#include "compiler/vorn.h"
+#include "vorn/builtins.h"
+#include "vorn/names.h"
+
+namespace vorn {
+
+namespace {
+
+int Max(int a, int b) { return a > b ? a : b; }
+
+// The long double value is what the routine would hold in an x87 register;
+// a folded constant must be exactly that value as a double.
+bool ExactDouble(long double r, double* out) {
+  if (!(fabsl(r) <= DBL_MAX)) return false;  // also keeps the conversion from overflowing
+  double d = double(r);
+  if (static_cast<long double>(d) != r) return false;
+  *out = d;
+  return true;
+}
+
+bool FoldArithmetic(NodeKind kind, double a, double b, double* out) {
+  long double x = a, y = b;
+  switch (kind) {
+    case NodeKind::kAdd: return ExactDouble(x + y, out);
+    case NodeKind::kSub: return ExactDouble(x - y, out);
+    case NodeKind::kMul: return ExactDouble(x * y, out);
+    case NodeKind::kDiv: return b != 0 && ExactDouble(x / y, out);
+    default: return false;
+  }
+}
+
+// The squarings and multiplications that the code generator emits for
+// a ^ n, in the same order and precision.
+bool FoldIntegerPower(double a, int n, double* out) {
+  unsigned m = n < 0 ? unsigned(-n) : unsigned(n);
+  if (m == 0) {
+    *out = 1.0;
+    return true;
+  }
+  int top = 31;
+  while (!(m >> top & 1)) --top;
+  long double r = a;
+  for (int bit = top - 1; bit >= 0; --bit) {
+    if (!(fabsl(r) <= DBL_MAX)) return false;  // a further product could overflow
+    r = r * r;
+    if (m >> bit & 1) r = r * a;
+  }
+  if (n < 0) {
+    if (r == 0 || !(fabsl(r) <= DBL_MAX)) return false;
+    r = 1.0L / r;
+  }
+  return ExactDouble(r, out);
+}
+
+}  // namespace
+
+ParseResult Parser::Parse() {
+  token_ = ReadToken(text_, 0);
+  if (token_.kind == TokenKind::kEnd) return {kExprEmptyText, token_.start, -1};
+  int root = Expr();
+  if (root >= 0 && token_.kind != TokenKind::kEnd) root = Fail(kExprUnexpectedToken, 0);
+  if (root < 0) return {error_, errorPosition_, -1};
+  return {kExprOk, 0, root};
+}
+
+// expr = add
+int Parser::Expr() { return Add(); }
+
+// add = mul ("+" mul | "-" mul)*
+int Parser::Add() {
+  int node = Mul();
+  while (node >= 0 && (IsPunct('+') || IsPunct('-'))) {
+    NodeKind kind = token_.punct == '+' ? NodeKind::kAdd : NodeKind::kSub;
+    size_t position = token_.start;
+    Advance();
+    int rhs = Mul();
+    node = rhs < 0 ? -1 : MakeBinary(kind, node, rhs, position);
+  }
+  return node;
+}
+
+// mul = unary ("*" unary | "/" unary)*
+int Parser::Mul() {
+  int node = Unary();
+  while (node >= 0 && (IsPunct('*') || IsPunct('/'))) {
+    NodeKind kind = token_.punct == '*' ? NodeKind::kMul : NodeKind::kDiv;
+    size_t position = token_.start;
+    Advance();
+    int rhs = Unary();
+    node = rhs < 0 ? -1 : MakeBinary(kind, node, rhs, position);
+  }
+  return node;
+}
+
+// unary = ("+" | "-") unary | power
+int Parser::Unary() {
+  if (!IsPunct('+') && !IsPunct('-')) return Power();
+  bool negate = token_.punct == '-';
+  size_t position = token_.start;
+  if (!Enter()) return -1;
+  Advance();
+  int operand = Unary();
+  Leave();
+  if (operand < 0 || !negate) return operand;
+  return MakeNeg(operand, position);
+}
+
+// power = primary ("^" exponent)?
+int Parser::Power() {
+  int base = Primary();
+  if (base < 0 || !IsPunct('^')) return base;
+  size_t position = token_.start;
+  Advance();
+  int exponent = Exponent();
+  return exponent < 0 ? -1 : MakePower(base, exponent, position);
+}
+
+// exponent = ("+" | "-") exponent | power
+int Parser::Exponent() {
+  if (!IsPunct('+') && !IsPunct('-')) {
+    if (!Enter()) return -1;
+    int node = Power();
+    Leave();
+    return node;
+  }
+  bool negate = token_.punct == '-';
+  size_t position = token_.start;
+  if (!Enter()) return -1;
+  Advance();
+  int operand = Exponent();
+  Leave();
+  if (operand < 0 || !negate) return operand;
+  return MakeNeg(operand, position);
+}
+
+// primary = number | "(" expr ")" | name
+int Parser::Primary() {
+  switch (token_.kind) {
+    case TokenKind::kNumber: {
+      int node = MakeConst(token_.value, token_.start);
+      Advance();
+      return node;
+    }
+    case TokenKind::kName:
+      return Name();
+    case TokenKind::kPunct:
+      if (token_.punct == '(') {
+        if (!Enter()) return -1;
+        Advance();
+        int node = Expr();
+        Leave();
+        if (node < 0) return -1;
+        if (!IsPunct(')')) return Fail(kExprMissingParen, kExprMissingParen);
+        Advance();
+        return node;
+      }
+      return Fail(kExprUnexpectedToken, kExprMissingOperand);
+    default:
+      return Fail(kExprUnexpectedToken, kExprMissingOperand);
+  }
+}
+
+// name = variable | constant | function "(" args? ")"
+int Parser::Name() {
+  const char* spelling = text_ + token_.start;
+  int length = token_.length > 64 ? 65 : int(token_.length);  // no record holds a longer name
+  size_t position = token_.start;
+  if (int v = FindVariable(spelling, length); v >= 0) {
+    int node = NewNode(NodeKind::kVar, position);
+    if (node >= 0) nodes_[node].index = int16_t(v);
+    Advance();
+    return node;
+  }
+  if (int c = FindNamedConstant(spelling, length); c >= 0) {
+    Advance();
+    return MakeConst(kNamedConstants[c].value, position);
+  }
+  int builtin = FindBuiltin(spelling, length);
+  int userFunction = builtin < 0 ? FindUserFunction(spelling, length) : -1;
+  if (builtin < 0 && userFunction < 0) return FailAt(kExprUnknownName, position);
+  Advance();
+  if (!IsPunct('(')) return Fail(kExprMissingOpenParen, kExprMissingOpenParen);
+  return Call(builtin, userFunction, position);
+}
+
+// call = "(" (expr ("," expr)*)? ")"
+int Parser::Call(int builtin, int userFunction, size_t position) {
+  if (!Enter()) return -1;
+  Advance();  // "("
+  int first = -1, last = -1, count = 0;
+  if (!IsPunct(')')) {
+    for (;;) {
+      int arg = Expr();
+      if (arg < 0) return -1;
+      if (last >= 0) nodes_[last].next = int16_t(arg);
+      else first = arg;
+      last = arg;
+      ++count;
+      if (!IsPunct(',')) break;
+      Advance();
+    }
+  }
+  Leave();
+  if (!IsPunct(')')) return Fail(kExprMissingParen, kExprMissingParen);
+  Advance();
+  if (builtin >= 0) {
+    if (count != kBuiltins[builtin].arity) return FailAt(kExprArgumentCount, position);
+    return MakeBuiltin(builtin, first, count == 2 ? nodes_[first].next : -1, position);
+  }
+  int node = NewNode(NodeKind::kUserCall, position);
+  if (node < 0) return -1;
+  Node& call = nodes_[node];
+  call.index = int16_t(userFunction);
+  call.lhs = int16_t(first);
+  call.argCount = int16_t(count);
+  int need = kExprUserFunctionRegisters;
+  for (int a = first; a >= 0; a = nodes_[a].next) need = Max(need, nodes_[a].need);
+  call.need = uint8_t(need);
+  return CheckNeed(node) ? node : -1;
+}
+
+int Parser::NewNode(NodeKind kind, size_t position) {
+  if (count_ == kMaxNodes) return FailAt(kExprTooComplex, position);
+  Node& n = nodes_[count_];
+  n = Node{kind, 1, -1, -1, -1, 0, 0, 0, position, 0.0};
+  return count_++;
+}
+
+int Parser::MakeConst(double value, size_t position) {
+  int node = NewNode(NodeKind::kConst, position);
+  if (node >= 0) nodes_[node].value = value;
+  return node;
+}
+
+int Parser::MakeNeg(int operand, size_t position) {
+  Node& o = nodes_[operand];
+  if (o.kind == NodeKind::kConst) {
+    o.value = -o.value;  // exact
+    return operand;
+  }
+  if (o.kind == NodeKind::kNeg) return o.lhs;  // fchs twice changes nothing
+  int node = NewNode(NodeKind::kNeg, position);
+  if (node < 0) return -1;
+  nodes_[node].lhs = int16_t(operand);
+  nodes_[node].need = nodes_[operand].need;
+  return node;
+}
+
+bool Parser::IsLeaf(int i) const {
+  return nodes_[i].kind == NodeKind::kConst || nodes_[i].kind == NodeKind::kVar;
+}
+
+int Parser::MakeBinary(NodeKind kind, int lhs, int rhs, size_t position) {
+  if (nodes_[lhs].kind == NodeKind::kConst && nodes_[rhs].kind == NodeKind::kConst) {
+    double folded;
+    if (FoldArithmetic(kind, nodes_[lhs].value, nodes_[rhs].value, &folded)) {
+      nodes_[lhs].value = folded;
+      if (rhs == count_ - 1) --count_;  // the right operand's node is free again
+      return lhs;
+    }
+  }
+  int node = NewNode(kind, position);
+  if (node < 0) return -1;
+  Node& n = nodes_[node];
+  n.lhs = int16_t(lhs);
+  n.rhs = int16_t(rhs);
+  int l = nodes_[lhs].need, r = nodes_[rhs].need;
+  // A leaf on either side is a memory operand (the reverse forms serve the
+  // left side); otherwise the needier side goes first.
+  if (IsLeaf(rhs)) n.need = uint8_t(l);
+  else if (IsLeaf(lhs)) n.need = uint8_t(r);
+  else n.need = uint8_t(l == r ? l + 1 : Max(l, r));
+  return CheckNeed(node) ? node : -1;
+}
+
+int Parser::MakePower(int base, int exponent, size_t position) {
+  const Node& e = nodes_[exponent];
+  bool integral = e.kind == NodeKind::kConst && std::nearbyint(e.value) == e.value &&
+                  fabs(e.value) <= kMaxIntegerExponent;
+  if (!integral) return MakeBuiltin(kExprPowIndex, base, exponent, position);
+  int n = int(e.value);
+  if (nodes_[base].kind == NodeKind::kConst) {
+    double folded;
+    if (FoldIntegerPower(nodes_[base].value, n, &folded)) {
+      nodes_[base].value = folded;
+      if (exponent == count_ - 1) --count_;
+      return base;
+    }
+  }
+  int node = NewNode(NodeKind::kPowInt, position);
+  if (node < 0) return -1;
+  nodes_[node].lhs = int16_t(base);
+  nodes_[node].exponent = n;
+  nodes_[node].need = nodes_[base].need;
+  return node;
+}
+
+int Parser::MakeBuiltin(int index, int lhs, int rhs, size_t position) {
+  int node = NewNode(NodeKind::kBuiltin, position);
+  if (node < 0) return -1;
+  Node& n = nodes_[node];
+  n.index = int16_t(index);
+  n.lhs = int16_t(lhs);
+  n.rhs = int16_t(rhs);
+  n.next = -1;
+  nodes_[lhs].next = -1;
+  const BuiltinInfo& info = kBuiltins[index];
+  int need = Max(nodes_[lhs].need, info.arity + info.extraRegisters);
+  if (rhs >= 0) need = Max(need, 1 + nodes_[rhs].need);
+  n.need = uint8_t(need);
+  return CheckNeed(node) ? node : -1;
+}
+
+bool Parser::CheckNeed(int node) {
+  if (nodes_[node].need <= kExprFpuRegisters) return true;
+  FailAt(kExprTooDeep, nodes_[node].position);
+  return false;
+}
+
+bool Parser::Enter() {
+  if (nesting_ < kMaxNesting) {
+    ++nesting_;
+    return true;
+  }
+  FailAt(kExprTooComplex, token_.start);
+  return false;
+}
+
+int Parser::Fail(int32_t result, int32_t atEnd) {
+  switch (token_.kind) {
+    case TokenKind::kBadChar: return FailAt(kExprUnexpectedChar, token_.start);
+    case TokenKind::kBadNumber: return FailAt(kExprNumberRange, token_.start);
+    case TokenKind::kEnd: return FailAt(atEnd ? atEnd : result, token_.start);
+    default: return FailAt(result, token_.start);
+  }
+}
+
+int Parser::FailAt(int32_t result, size_t position) {
+  if (error_ == 0) {
+    error_ = result;
+    errorPosition_ = position;
+  }
+  return -1;
+}
+
+}  // namespace vorn

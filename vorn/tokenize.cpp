@@ -1,0 +1,98 @@
+#include "vorn/tokenize.h"
+
+#include <charconv>
+#include <cstring>
+
+#include "vorn/names.h"
+
+namespace vorn {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsPunct(char c) { return c != 0 && strchr("+-*/^(),", c) != nullptr; }
+
+// Length of the number at p: digits [ "." digits ] | "." digits, then an
+// exponent [eE][+-]digits when digits follow. 0 when none starts here.
+size_t NumberLength(const char* p) {
+  size_t n = 0;
+  while (IsDigit(p[n])) ++n;
+  size_t integerDigits = n;
+  if (p[n] == '.') {
+    ++n;
+    while (IsDigit(p[n])) ++n;
+  }
+  if (n == integerDigits + (p[integerDigits] == '.') && integerDigits == 0) return 0;  // "." alone
+  if (p[n] == 'e' || p[n] == 'E') {
+    size_t e = n + 1;
+    if (p[e] == '+' || p[e] == '-') ++e;
+    if (IsDigit(p[e])) {
+      while (IsDigit(p[e])) ++e;
+      n = e;
+    }
+  }
+  return n;
+}
+
+// Whether the number spelled at p (a valid number of that length) is below 1
+// in magnitude: the decimal place of its first non-zero digit plus its
+// exponent is negative.
+bool BelowOne(const char* p, size_t length) {
+  long place = 0;  // decimal place of the first non-zero digit, 0 for the units
+  bool seen = false, fraction = false;
+  size_t i = 0;
+  for (; i < length && p[i] != 'e' && p[i] != 'E'; ++i) {
+    if (p[i] == '.') {
+      fraction = true;
+    } else if (!seen && p[i] != '0') {
+      seen = true;
+      if (fraction) place = -1 - place;
+    } else if (seen && !fraction) {
+      ++place;
+    } else if (!seen && fraction) {
+      ++place;  // counts the leading zeros after the point
+    }
+  }
+  long exponent = 0;
+  bool negative = false;
+  if (i < length) {
+    ++i;
+    if (p[i] == '+' || p[i] == '-') negative = p[i++] == '-';
+    for (; i < length && exponent < 100000; ++i) exponent = exponent * 10 + (p[i] - '0');
+  }
+  return place + (negative ? -exponent : exponent) < 0;
+}
+
+Token ReadNumber(const char* p, size_t start, size_t length) {
+  Token t{TokenKind::kNumber, 0, start, length, 0.0};
+  // from_chars reads the decimal point "." whatever the locale and rounds
+  // correctly; it reports values beyond the double range as out of range.
+  std::from_chars_result r = std::from_chars(p, p + length, t.value);
+  if (r.ec == std::errc::result_out_of_range) {
+    // Too small rounds to 0, as storing such a result would; too large is
+    // no double at all.
+    if (!BelowOne(p, length)) t.kind = TokenKind::kBadNumber;
+    t.value = 0.0;
+  } else if (r.ec != std::errc() || r.ptr != p + length) {
+    t.kind = TokenKind::kBadNumber;
+  }
+  return t;
+}
+
+}  // namespace
+
+Token ReadToken(const char* text, size_t position) {
+  while (IsBlank(text[position])) ++position;
+  const char* p = text + position;
+  if (*p == 0) return Token{TokenKind::kEnd, 0, position, 0, 0.0};
+  if (IsNameStart(*p)) {
+    size_t n = 1;
+    while (IsNameChar(p[n])) ++n;
+    return Token{TokenKind::kName, 0, position, n, 0.0};
+  }
+  if (size_t n = NumberLength(p)) return ReadNumber(p, position, n);
+  if (IsPunct(*p)) return Token{TokenKind::kPunct, *p, position, 1, 0.0};
+  return Token{TokenKind::kBadChar, 0, position, 1, 0.0};
+}
+
+}  // namespace vorn
