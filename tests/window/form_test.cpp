@@ -1,0 +1,295 @@
+// The main window driven as a person would: typing and Enter in Edit1, keys,
+// a double-click in the function list, File > Exit, and the set-up that every
+// show of the form runs.
+#include <QFontInfo>
+#include <QMenuBar>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTest>
+#include <QTextBlock>
+
+#include <cstdlib>
+
+#include "app/program_cells.h"
+#include "app/tform1.h"
+#include "compiler/vorn.h"
+#include "inspect/listing.h"
+#include "message_boxes.h"
+
+namespace {
+
+// The caret line the window shows for a compile error position: that many
+// dashes, at most 21, then "^".
+QString CaretLine(int position) { return QString(qBound(0, position, 21), '-') + '^'; }
+
+// The library's verdict on a text, asked directly.
+struct Compiled {
+  int32_t result;
+  int32_t errorPosition;
+};
+Compiled Compile(const char* text) {
+  uint8_t code[kExprCodeBufferSize];
+  double result;
+  Compiled c{0, -1};
+  c.result = ExprCompile(text, code, &result, &c.errorPosition);
+  return c;
+}
+
+// A show event as the window system raises it on a restore from minimised.
+struct SpontaneousShowEvent : QShowEvent {
+  SpontaneousShowEvent() { m_spont = true; }
+};
+
+QString SelectedOrEmpty(const QLineEdit* edit) { return edit->hasSelectedText() ? edit->selectedText() : QString(); }
+
+}  // namespace
+
+class FormTest : public QObject {
+  Q_OBJECT
+
+  TForm1* form = nullptr;
+
+  // Types text into Edit1 after emptying it, then presses Enter.
+  void Enter(const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    form->Edit1->clear();
+    QTest::keyClicks(form->Edit1, text);
+    QTest::keyClick(form->Edit1, Qt::Key_Return, modifiers);
+  }
+
+  struct Shown {
+    QString edit2, edit3, listing, label5;
+  };
+  Shown Controls() const {
+    return {form->Edit2->text(), form->Edit3->text(), form->RichEdit1->toPlainText(), form->Label5->text()};
+  }
+  void CompareUnchanged(const Shown& before) const {
+    QCOMPARE(form->Edit2->text(), before.edit2);
+    QCOMPARE(form->Edit3->text(), before.edit3);
+    QCOMPARE(form->RichEdit1->toPlainText(), before.listing);
+  }
+
+ private slots:
+  void initTestCase() { ApplyApplicationSettings(); }
+
+  void init() {
+    form = new TForm1;
+    Form1 = form;
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+  }
+
+  void cleanup() {
+    delete form;
+    form = nullptr;
+    Form1 = nullptr;
+  }
+
+  void plainExpression_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("user functions") << "Sum(x,y,3)*Lorz(y)" << 0 << "1.2";
+    QTest::newRow("variable") << "x+2.5" << 0 << "3.5";
+    QTest::newRow("fifteen digits") << "2/3" << 0 << "0.666666666666667";
+    QTest::newRow("shift held with Enter") << "y*y" << int(Qt::ShiftModifier) << "4";
+  }
+
+  void plainExpression() {
+    QFETCH(QString, text);
+    QFETCH(int, modifiers);
+    QFETCH(QString, result);
+    MessageBoxes boxes;
+    Enter(text, Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(boxes.texts, QStringList());
+    QCOMPARE(form->Edit2->text(), result);
+    QCOMPARE(form->Label5->text(), QString());
+    QCOMPARE(SelectedOrEmpty(form->Edit1), text);
+    const QString ticks = form->Edit3->text();
+    QVERIFY2(ticks == "NOT AVAILABLE" || (!ticks.isEmpty() && ticks.toUInt() == ticks.toULongLong()),
+             qPrintable(ticks));
+    // The pane holds the whole listing of the routine just compiled, as one entry.
+    char listing[kListingTextSize];
+    ListCompiledCode(CodeBuffer + 1, kListedCodeLength, listing);
+    QCOMPARE(form->RichEdit1->toPlainText(), QString::fromLatin1(listing));
+    QVERIFY(form->RichEdit1->toPlainText().contains("ret"));
+  }
+
+  void assignment() {
+    MessageBoxes boxes;
+    Enter("x+1");
+    const QString ticks = form->Edit3->text();
+    Enter("x = 5");
+    QCOMPARE(boxes.texts, QStringList());
+    QCOMPARE(form->Edit2->text(), QString("5"));
+    QCOMPARE(form->Edit3->text(), ticks);
+    QCOMPARE(form->RichEdit1->toPlainText(), QString());
+    QCOMPARE(SelectedOrEmpty(form->Edit1), QString("x = 5"));
+    Enter("x*2");
+    QCOMPARE(form->Edit2->text(), QString("10"));
+  }
+
+  void plainCompileError_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("caret");
+    QTest::newRow("operator where an operand stands") << "1+*2" << "--^";
+    QTest::newRow("caret stops in column 21") << "1+2+3+4+5+6+7+8+9+1+2+3+*4" << CaretLine(24);
+    // Only the empty text stops before the compile.
+    QTest::newRow("spaces only") << "   " << CaretLine(Compile("   ").errorPosition);
+  }
+
+  void plainCompileError() {
+    QFETCH(QString, text);
+    QFETCH(QString, caret);
+    Enter("y+1");
+    const Shown before = Controls();
+    MessageBoxes boxes;
+    Enter(text);
+    const Compiled verdict = Compile(text.toLatin1().constData());
+    QVERIFY(verdict.result != kExprOk);
+    QCOMPARE(boxes.texts, QStringList({ExprErrorTexts[verdict.result]}));
+    QCOMPARE(form->Label5->text(), caret);
+    QCOMPARE(SelectedOrEmpty(form->Edit1), text);
+    CompareUnchanged(before);
+  }
+
+  void assignmentCompileError() {
+    Enter("y+1");
+    const Shown before = Controls();
+    MessageBoxes boxes;
+    Enter("x = 1+");
+    QCOMPARE(boxes.texts, QStringList({ExprErrorTexts[Compile(" 1+").result]}));
+    QCOMPARE(form->Label5->text(), QString());
+    CompareUnchanged(before);
+  }
+
+  // A fault inside the routine ends the handling with the class library's
+  // message; what the routine would have shown stays as it was.
+  void faultInTheRoutine_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("division by zero") << "1/0" << "Floating point division by zero";
+    QTest::newRow("division by a variable's zero") << "y/(x-1)" << "Floating point division by zero";
+  }
+
+  void faultInTheRoutine() {
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    Enter("y+1");
+    const Shown before = Controls();
+    MessageBoxes boxes;
+    Enter(text);
+    QCOMPARE(boxes.texts, QStringList({message}));
+    CompareUnchanged(before);
+    QCOMPARE(SelectedOrEmpty(form->Edit1), text);
+    // The window goes on working.
+    Enter("x+y");
+    QCOMPARE(form->Edit2->text(), QString("3"));
+  }
+
+  void enterOnEmptyText() {
+    Enter("y+1");
+    Enter("1+*2");
+    QVERIFY(!form->Label5->text().isEmpty());
+    const Shown before = Controls();
+    MessageBoxes boxes;
+    Enter("");
+    QCOMPARE(boxes.texts, QStringList());
+    QCOMPARE(form->Label5->text(), QString());
+    CompareUnchanged(before);
+  }
+
+  // Any other key empties the caret line and changes nothing else.
+  void otherKeysEmptyTheCaretLine_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("letter") << int(Qt::Key_A) << 0;
+    QTest::newRow("digit") << int(Qt::Key_7) << 0;
+    QTest::newRow("arrow") << int(Qt::Key_Left) << 0;
+    QTest::newRow("shift alone") << int(Qt::Key_Shift) << int(Qt::ShiftModifier);
+  }
+
+  void otherKeysEmptyTheCaretLine() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    Enter("y+1");
+    Enter("1+*2");
+    QCOMPARE(form->Label5->text(), QString("--^"));
+    const Shown before = Controls();
+    MessageBoxes boxes;
+    QTest::keyClick(form->Edit1, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(form->Label5->text(), QString());
+    QCOMPARE(boxes.texts, QStringList());
+    CompareUnchanged(before);
+  }
+
+  void expressionFieldTakes199Characters() {
+    QTest::keyClicks(form->Edit1, QString(205, '1'));
+    QCOMPARE(form->Edit1->text(), QString(199, '1'));
+  }
+
+  void functionListHoldsTheLibrarysNames() {
+    QStringList expected;
+    for (int i = 0; ExprFunctionNames[i][0] != '\0' && i < kMaxListedFunctions; ++i)
+      expected << ExprFunctionNames[i];
+    QStringList listed;
+    for (int i = 0; i < form->Memo1->Lines->Count(); ++i) listed << (*form->Memo1->Lines)[i];
+    QCOMPARE(listed, expected);
+  }
+
+  // A double-click on a name appends exactly that name and evaluates nothing.
+  void doubleClickAppendsTheName() {
+    Enter("y+1");
+    Enter("2*");  // a compile error: the caret line stays
+    const Shown before = Controls();
+    int line = -1;
+    for (int i = 0; i < form->Memo1->Lines->Count(); ++i)
+      if ((*form->Memo1->Lines)[i] == "sqrt") line = i;
+    QVERIFY2(line >= 0, "sqrt is in the function list");
+    QTextCursor cursor(form->Memo1->document()->findBlockByNumber(line));
+    form->Memo1->setTextCursor(cursor);
+    form->Memo1->ensureCursorVisible();
+    cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 2);
+    const QPoint inName = form->Memo1->cursorRect(cursor).center();
+    MessageBoxes boxes;
+    QTest::mouseDClick(form->Memo1->viewport(), Qt::LeftButton, {}, inName);
+    QCOMPARE(form->Edit1->text(), QString("2*sqrt"));
+    QCOMPARE(boxes.texts, QStringList());
+    CompareUnchanged(before);
+    QCOMPARE(form->Label5->text(), before.label5);
+  }
+
+  void fileExitEndsTheLoop() {
+    QTimer::singleShot(0, form, [this] {
+      QMenuBar* bar = form->MainMenu1;
+      QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(form->File1->menuAction()).center());
+      QTRY_VERIFY(form->File1->isVisible());
+      QTest::mouseClick(form->File1, Qt::LeftButton, {}, form->File1->actionGeometry(form->Exit1).center());
+    });
+    QCOMPARE(qApp->exec(), 0);
+    QVERIFY(!form->isVisible());
+  }
+
+  // Each show of the form repeats the whole set-up; a show that the window
+  // system raises on its own (a restore from minimised) does not.
+  void everyShowRepeatsTheSetUp() {
+    const int names = form->Memo1->Lines->Count();
+    Enter("x = 5");
+    Enter("y = 7");
+
+    SpontaneousShowEvent restored;
+    QCoreApplication::sendEvent(form, &restored);
+    form->showMinimized();
+    form->showNormal();
+    Enter("x+y");
+    QCOMPARE(form->Edit2->text(), QString("12"));
+
+    form->hide();
+    form->show();
+    Enter("x+y");
+    QCOMPARE(form->Edit2->text(), QString("3"));
+    QCOMPARE(form->Memo1->Lines->Count(), names);
+  }
+};
+
+QTEST_MAIN(FormTest)
+#include "form_test.moc"
