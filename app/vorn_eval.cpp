@@ -10,6 +10,11 @@
 #include "host/exception.h"
 #include "host/float_to_str.h"
 #include "host/run_routine.h"
+// --- listing and tick options ---
+#include "host/exec_memory.h"
+#include "inspect/listing.h"
+#include "inspect/ticks.h"
+// --- end of listing and tick options ---
 
 namespace {
 
@@ -18,6 +23,13 @@ enum : size_t { kLineSize = kExpressionTextSize + 2 };  // a text one too long, 
 
 struct Settings {
   bool help = false;
+  // --- listing and tick options ---
+  bool listing = false;  // --listing: the listing after each plain result
+  bool ticks = false;    // --ticks: the clock ticks after each plain result
+  bool list = false;     // --list: the bytes below are listed at the end
+  size_t listLength = 0;
+  uint8_t listCode[kListedCodeLength];
+  // --- end of listing and tick options ---
 };
 
 // An option reads argv[at] (and any values after it) into settings and
@@ -36,8 +48,70 @@ int ParseHelp(int, char**, int at, Settings& settings) {
   return at + 1;
 }
 
+// --- listing and tick options ---
+int ParseListing(int, char**, int at, Settings& settings) {
+  settings.listing = true;
+  return at + 1;
+}
+
+int ParseTicks(int, char**, int at, Settings& settings) {
+  settings.ticks = true;
+  return at + 1;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Every argument after --list is hex: pairs of digits, blanks anywhere
+// between them, the arguments joined as one text. Refuses a character that is
+// no hex digit, an odd number of digits, no bytes, or more bytes than the
+// listing reads.
+int ParseList(int argc, char** argv, int at, Settings& settings) {
+  settings.list = true;
+  int digits = 0;
+  for (int arg = at + 1; arg < argc; ++arg) {
+    for (const char* c = argv[arg]; *c; ++c) {
+      if (*c == ' ') continue;
+      const int value = HexValue(*c);
+      if (value < 0) {
+        std::fprintf(stderr, "vorn-eval: --list: '%c' is not a hex digit\n", *c);
+        return -1;
+      }
+      if (digits % 2 == 0 && settings.listLength == kListedCodeLength) {
+        std::fprintf(stderr, "vorn-eval: --list: more than %d bytes\n", int(kListedCodeLength));
+        return -1;
+      }
+      if (digits % 2 == 0) {
+        settings.listCode[settings.listLength] = uint8_t(value << 4);
+      } else {
+        settings.listCode[settings.listLength++] |= uint8_t(value);
+      }
+      ++digits;
+    }
+  }
+  if (digits % 2 != 0) {
+    std::fprintf(stderr, "vorn-eval: --list: odd number of hex digits (%d)\n", digits);
+    return -1;
+  }
+  if (digits == 0) {
+    std::fprintf(stderr, "vorn-eval: --list: no bytes given\n");
+    return -1;
+  }
+  return argc;
+}
+// --- end of listing and tick options ---
+
 const Option kOptions[] = {
     {"--help", "--help", "show this text", ParseHelp},
+    // --- listing and tick options ---
+    {"--listing", "--listing", "after each plain result, list its routine", ParseListing},
+    {"--ticks", "--ticks", "after each plain result, print \"ticks: N\"", ParseTicks},
+    {"--list", "--list HEX...", "list the bytes given in hex (all further arguments)", ParseList},
+    // --- end of listing and tick options ---
 };
 
 const char kOptionsEnd[] = "--";
@@ -84,8 +158,38 @@ int ParseArguments(int argc, char** argv, Settings& settings) {
   return expressions;
 }
 
+// --- listing and tick options ---
+// What follows a plain result: the tick figure, then the listing. Returns
+// false when the routine faulted while it was timed.
+bool ReportPlainExtras(const Settings& settings) {
+  if (settings.ticks) {
+    char tickText[kTickTextSize];
+    try {
+      MeasureTicks(PrepareRoutine(ExecArea, kExprRoutineLimit), tickText);
+    } catch (const Exception& e) {
+      std::printf("exception: %s\n", e.Message());
+      return false;
+    }
+    std::printf("ticks: %s\n", tickText);
+  }
+  if (settings.listing) {
+    char listingText[kListingTextSize];
+    ListCompiledCode(CodeBuffer + 1, kListedCodeLength, listingText);
+    std::fputs(listingText, stdout);
+  }
+  return true;
+}
+
+void ListGivenBytes(const Settings& settings) {
+  std::memcpy(CodeBuffer + 1, settings.listCode, settings.listLength);
+  char listingText[kListingTextSize];
+  ListCompiledCode(CodeBuffer + 1, settings.listLength, listingText);
+  std::fputs(listingText, stdout);
+}
+// --- end of listing and tick options ---
+
 // Evaluates one line and prints its outcome; returns false when it failed.
-bool EvaluateLine(const char* text, char separator) {
+bool EvaluateLine(const char* text, char separator, const Settings& settings) {
   Evaluation evaluation;
   try {
     Evaluate(text, separator, evaluation);
@@ -97,6 +201,8 @@ bool EvaluateLine(const char* text, char separator) {
     case EvalOutcome::kEmpty:
       return true;
     case EvalOutcome::kPlain:
+      std::printf("%s\n", evaluation.resultText);
+      return ReportPlainExtras(settings);
     case EvalOutcome::kAssigned:
       std::printf("%s\n", evaluation.resultText);
       return true;
@@ -126,19 +232,20 @@ bool ReadLine(char* line) {
   return true;
 }
 
-bool EvaluateInput(char separator) {
+bool EvaluateInput(char separator, const Settings& settings) {
   bool allSucceeded = true;
   char line[kLineSize];
   while (ReadLine(line)) {
-    allSucceeded = EvaluateLine(line, separator) && allSucceeded;
+    allSucceeded = EvaluateLine(line, separator, settings) && allSucceeded;
     std::fflush(stdout);
   }
   return allSucceeded;
 }
 
-bool EvaluateArguments(int count, char** expressions, char separator) {
+bool EvaluateArguments(int count, char** expressions, char separator, const Settings& settings) {
   bool allSucceeded = true;
-  for (int i = 0; i < count; ++i) allSucceeded = EvaluateLine(expressions[i], separator) && allSucceeded;
+  for (int i = 0; i < count; ++i)
+    allSucceeded = EvaluateLine(expressions[i], separator, settings) && allSucceeded;
   return allSucceeded;
 }
 
@@ -162,8 +269,24 @@ int main(int argc, char** argv) {
   }
   LoadProcessControlWord();
   DefineStartValues();
+  // --- listing and tick options ---
+  // The cells routines name besides the library's, for the listing to read.
+  AddReadableRange(CodeBuffer, sizeof CodeBuffer);
+  AddReadableRange(&ResultValue, sizeof ResultValue);
+  ProbeCpu(CpuVendor);
+  DecideTimingAvailable();
+  // --- end of listing and tick options ---
   const char separator = UserDecimalSeparator();
-  const bool allSucceeded = expressions > 0 ? EvaluateArguments(expressions, argv, separator)
-                                            : EvaluateInput(separator);
+  // --- listing and tick options ---
+  // With --list the expressions before it are evaluated first (assignments
+  // give the variables their values), then the bytes are listed.
+  if (settings.list) {
+    const bool allSucceeded = EvaluateArguments(expressions, argv, separator, settings);
+    ListGivenBytes(settings);
+    return allSucceeded ? kAllSucceeded : kLineFailed;
+  }
+  // --- end of listing and tick options ---
+  const bool allSucceeded = expressions > 0 ? EvaluateArguments(expressions, argv, separator, settings)
+                                            : EvaluateInput(separator, settings);
   return allSucceeded ? kAllSucceeded : kLineFailed;
 }

@@ -149,15 +149,18 @@ TEST(ProbeTest, ProcessThatMayNotReadTheCounter) {
 uint8_t Code[kExprCodeBufferSize];
 double Result;
 
-uint32_t SmallestFigure(const char* expression) {
+// The figure wraps modulo 2^32: a short routine whose best run beats the best
+// empty pair by a few ticks shows a number just below 2^32. Read as a signed
+// difference, that is a small negative number.
+int32_t SmallestFigure(const char* expression) {
   int32_t position = 0;
   EXPECT_EQ(ExprCompile(expression, Code, &Result, &position), kExprOk) << expression;
   HostRoutine routine = PrepareRoutine(Code + 1, kExprRoutineLimit);
-  uint32_t smallest = UINT32_MAX;
+  int32_t smallest = INT32_MAX;
   for (int attempt = 0; attempt < 5; ++attempt) {
     char text[kTickTextSize];
     MeasureTicks(routine, text);
-    smallest = std::min(smallest, uint32_t(std::stoul(text)));
+    smallest = std::min(smallest, int32_t(uint32_t(std::stoul(text))));
   }
   return smallest;
 }
@@ -169,11 +172,11 @@ TEST(RealTicksTest, LargerRoutineTakesMoreTicks) {
   if (TimingAvailable == 0) GTEST_SKIP() << "RDTSC not available here";
   ExprSetVariable("x", 1.0);
   ExprSetVariable("y", 2.0);
-  uint32_t small = SmallestFigure("x+2.5");
-  uint32_t large = SmallestFigure("sin(x)+cos(y)+exp(x)");
-  EXPECT_LT(small, 200u);
-  EXPECT_LT(small, 0x80000000u) << "a short routine is not below the baseline";
-  EXPECT_GT(large, small);
+  int32_t small = SmallestFigure("x+2.5");
+  int32_t large = SmallestFigure("sin(x)+cos(y)+exp(x)");
+  EXPECT_GT(small, -100);
+  EXPECT_LT(small, 100);
+  EXPECT_GT(large, small + 50) << "three built-ins cost more than one addition";
 }
 
 }  // namespace
