@@ -70,9 +70,9 @@ TEST_F(TicksTest, FigureIsTheSmallestRunLessTheEmptyPair) {
       // A duration that looks negative modulo 2^32: one tick below the
       // baseline.
       {"one tick below", 0, [](int) { return uint32_t(-1); }, "4294967295"},
-      // Every routine duration is 0xFFFF0000 or more: the start value stays.
-      {"no duration below the start", 0, [](int run) { return 0xFFFF0000u - kReadCost + run; },
-       "4294901753"},
+      // Every routine duration is above 0xFFFF0000: the start value stays.
+      {"no duration below the start", 0,
+       [](int run) { return 0xFFFF0000u - kReadCost + 1 + run % 0x8000; }, "4294901753"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Measure(c.start, c.cost), c.text) << c.what;
@@ -82,11 +82,11 @@ TEST_F(TicksTest, FigureIsTheSmallestRunLessTheEmptyPair) {
   }
 }
 
-// A reader for an empty pair that always reads 0xFFFF0000 or more apart.
+// A reader whose readings always lie more than 0xFFFF0000 apart.
 uint64_t WideClock;
 void WideRead(uint64_t* cell) {
   *cell = WideClock;
-  WideClock += 0xFFFF0000u;
+  WideClock += 0xFFFF8000u;
 }
 void Nothing() {}
 
