@@ -29,7 +29,9 @@ TEST(AddressReach, AnItemBeyond2GiBIsRefusedByName) {
     char message[kReachMessageSize] = "";
     EXPECT_FALSE(CheckAddressReach(&c.item, 1, message)) << c.item.name;
     EXPECT_NE(std::strstr(message, c.item.name), nullptr) << message;
-    if (c.address) EXPECT_NE(std::strstr(message, c.address), nullptr) << message;
+    if (c.address) {
+      EXPECT_NE(std::strstr(message, c.address), nullptr) << message;
+    }
   }
   const ReachItem lastByteInside{"lastByteInside", reinterpret_cast<const void*>(uintptr_t{0x7FFFFFF8}), 8};
   char message[kReachMessageSize] = "";
