@@ -1,0 +1,212 @@
+// The built-ins called directly: values against the C library's long double
+// functions, the domain faults the unit itself raises, and the register
+// column of the built-in table.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "compiler/vorn.h"
+#include "vorn/builtins.h"
+
+extern "C" double CallBuiltin(uint32_t entry, double a, double b, int operands, int occupied,
+                              uint16_t* status);
+
+namespace {
+
+using vorn::kBuiltinCount;
+using vorn::kBuiltins;
+
+enum : uint16_t {
+  kInvalid = 1 << 0,
+  kZeroDivide = 1 << 2,
+  kOverflow = 1 << 3,
+  kStackFault = 1 << 6,
+  kFaults = kInvalid | kZeroDivide | kOverflow,
+};
+
+int Index(const char* name) {
+  for (int i = 0; i < kBuiltinCount; ++i) {
+    if (strcmp(kBuiltins[i].name, name) == 0) return i;
+  }
+  ADD_FAILURE() << "no built-in " << name;
+  return 0;
+}
+
+double Call(int index, double a, double b = 0, uint16_t* status = nullptr, int occupied = 0) {
+  uint16_t s = 0;
+  double r = CallBuiltin(ExprFunctionTable[index], a, b, kBuiltins[index].arity, occupied, &s);
+  if (status != nullptr) *status = s;
+  return r;
+}
+
+int64_t UlpDistance(double a, double b) {
+  int64_t x, y;
+  memcpy(&x, &a, 8);
+  memcpy(&y, &b, 8);
+  if (x < 0) x = INT64_MIN - x;
+  if (y < 0) y = INT64_MIN - y;
+  return x > y ? x - y : y - x;
+}
+
+TEST(Builtins, TheTableMatchesTheNames) {
+  int n = 0;
+  while (ExprFunctionTable[n] != 0) ++n;
+  EXPECT_EQ(n, kBuiltinCount);
+  for (int i = 0; i < kBuiltinCount; ++i) EXPECT_STREQ(ExprFunctionNames[i], kBuiltins[i].name);
+  EXPECT_STREQ(ExprFunctionNames[kBuiltinCount], "");
+  EXPECT_STREQ(ExprFunctionNames[kExprPowIndex], "pow");
+  EXPECT_STREQ(ExprFunctionNames[kExprAtan2Index], "atan2");
+  EXPECT_STREQ(ExprFunctionNames[kExprMinIndex], "min");
+  EXPECT_STREQ(ExprFunctionNames[kExprMaxIndex], "max");
+}
+
+struct ValueCase {
+  const char* name;
+  double a, b;
+  long double expected;
+  int ulps;  // allowed distance after rounding to double
+};
+
+const long double kPi = 3.141592653589793238462643383279502884L;
+
+// clang-format off
+const ValueCase kValues[] = {
+    {"sin",   0.5, 0, sinl(0.5L), 1},         {"sin", -3, 0, sinl(-3.0L), 1},
+    {"sin",   1e22, 0, sinl(1e22L), -1},      // beyond 2^63: reduced, any value in [-1, 1]
+    {"cos",   0.5, 0, cosl(0.5L), 1},         {"cos", 100, 0, cosl(100.0L), 1},
+    {"tan",   0.5, 0, tanl(0.5L), 1},         {"tan", -1.2, 0, tanl(-1.2L), 1},
+    {"cot",   0.5, 0, 1 / tanl(0.5L), 1},
+    {"asin",  0.5, 0, asinl(0.5L), 1},        {"asin", -0.999, 0, asinl(-0.999L), 1},
+    {"asin",  1, 0, kPi / 2, 1},
+    {"acos",  0.5, 0, acosl(0.5L), 1},        {"acos", -0.25, 0, acosl(-0.25L), 1},
+    {"acos",  -1, 0, kPi, 1},
+    {"atan",  2, 0, atanl(2.0L), 1},
+    {"sinh",  0.5, 0, sinhl(0.5L), 1},        {"sinh", -1e-10, 0, sinhl((long double)-1e-10), 1},
+    {"sinh",  20, 0, sinhl(20.0L), 2},
+    {"cosh",  0.5, 0, coshl(0.5L), 1},        {"cosh", -30, 0, coshl(-30.0L), 2},
+    {"tanh",  0.5, 0, tanhl(0.5L), 1},        {"tanh", -1e-8, 0, tanhl((long double)-1e-8), 1},
+    {"tanh",  1000, 0, 1, 0},                 {"tanh", -1000, 0, -1, 0},
+    {"exp",   1, 0, expl(1.0L), 1},           {"exp", -20.5, 0, expl(-20.5L), 2},
+    {"exp",   700, 0, expl(700.0L), 2},       {"exp", 0, 0, 1, 0},
+    {"exp2",  10, 0, 1024, 0},                {"exp2", 0.5, 0, sqrtl(2.0L), 1},
+    {"exp10", 3, 0, 1000, 0},                 {"exp10", -2, 0, 0.01L, 1},
+    {"ln",    10, 0, logl(10.0L), 1},         {"ln", 1, 0, 0, 0},
+    {"log10", 1000, 0, 3, 0},                 {"log10", 2, 0, log10l(2.0L), 1},
+    {"log2",  8, 0, 3, 0},                    {"log2", 0.1, 0, log2l((long double)0.1), 1},
+    {"sqrt",  2, 0, sqrtl(2.0L), 0},          {"sqr", 3, 0, 9, 0},
+    {"abs",   -2.5, 0, 2.5, 0},               {"neg", 2.5, 0, -2.5, 0},
+    {"sign",  -7, 0, -1, 0},                  {"sign", 0.1, 0, 1, 0},    {"sign", 0, 0, 0, 0},
+    {"round", 2.5, 0, 2, 0},                  {"round", 3.5, 0, 4, 0},   {"round", -2.5, 0, -2, 0},
+    {"trunc", -2.7, 0, -2, 0},                {"trunc", 2.7, 0, 2, 0},
+    {"floor", -2.5, 0, -3, 0},                {"floor", 2.5, 0, 2, 0},
+    {"ceil",  -2.5, 0, -2, 0},                {"ceil", 2.1, 0, 3, 0},
+    {"frac",  2.75, 0, 0.75, 0},              {"frac", -2.75, 0, -0.75, 0},
+    {"asinh", 0.5, 0, asinhl(0.5L), 1},       {"asinh", -1e-9, 0, asinhl((long double)-1e-9), 1},
+    {"asinh", 1e10, 0, asinhl(1e10L), 1},
+    {"acosh", 1, 0, 0, 0},                    {"acosh", 2, 0, acoshl(2.0L), 1},
+    {"acosh", 1.0000001, 0, acoshl((long double)1.0000001), 1},
+    {"atanh", 0.5, 0, atanhl(0.5L), 1},       {"atanh", -1e-9, 0, atanhl((long double)-1e-9), 1},
+    {"cbrt",  27, 0, 3, 0},                   {"cbrt", -8, 0, -2, 0},    {"cbrt", 2, 0, cbrtl(2.0L), 1},
+    {"recip", 4, 0, 0.25, 0},                 {"recip", 3, 0, 1.0L / 3, 0},
+    {"deg",   1, 0, 180 / kPi, 1},            {"rad", 180, 0, kPi, 1},
+    {"pow",   -2, 3, -8, 0},                  {"pow", 2, 10, 1024, 0},
+    {"pow",   -2, -3, -0.125, 0},             {"pow", 3, -2, 1.0L / 9, 0},
+    {"pow",   1.1, 3, (long double)1.1 * 1.1 * 1.1, 0},
+    {"pow",   2, 0.5, sqrtl(2.0L), 1},        {"pow", 10, -0.25, powl(10.0L, -0.25L), 1},
+    {"pow",   0, 0, 1, 0},                    {"pow", 0, 2.5, 0, 0},     {"pow", -5, 0, 1, 0},
+    {"pow",   -1, 1e19, 1, 0},                {"pow", 2, -1074, 0x1p-1074L, 0},
+    {"atan2", 1, -1, 3 * kPi / 4, 1},         {"atan2", -2, 0.5, atan2l(-2.0L, 0.5L), 1},
+    {"min",   3, -1, -1, 0},                  {"min", -4, 5, -4, 0},
+    {"max",   3, -1, 3, 0},                   {"max", -4, 5, 5, 0},
+};
+// clang-format on
+
+TEST(Builtins, Values) {
+  for (const ValueCase& c : kValues) {
+    uint16_t status;
+    double got = Call(Index(c.name), c.a, c.b, &status);
+    std::string what = std::string(c.name) + "(" + std::to_string(c.a) + ", " + std::to_string(c.b) + ")";
+    EXPECT_EQ(status & (kFaults | kStackFault), 0) << what;
+    if (c.ulps < 0) {
+      EXPECT_LE(std::fabs(got), 1.0) << what;
+      continue;
+    }
+    EXPECT_LE(UlpDistance(got, double(c.expected)), c.ulps)
+        << what << " = " << got << ", expected " << double(c.expected);
+  }
+}
+
+struct FaultCase {
+  const char* name;
+  double a, b;
+  uint16_t fault;
+};
+
+// clang-format off
+const FaultCase kFaultCases[] = {
+    {"sqrt", -1, 0, kInvalid},       {"ln", -1, 0, kInvalid},       {"ln", 0, 0, kZeroDivide},
+    {"log10", 0, 0, kZeroDivide},    {"log2", -3, 0, kInvalid},     {"asin", 1.5, 0, kInvalid},
+    {"acos", -2, 0, kInvalid},       {"acosh", 0.5, 0, kInvalid},   {"acosh", -3, 0, kInvalid},
+    {"atanh", 1, 0, kZeroDivide},    {"atanh", -1, 0, kZeroDivide}, {"atanh", 2, 0, kInvalid},
+    {"recip", 0, 0, kZeroDivide},    {"cot", 0, 0, kZeroDivide},
+    {"pow", -8, 1.0 / 3, kInvalid},  {"pow", 0, -1, kZeroDivide},   {"pow", 0, -0.5, kZeroDivide},
+    {"pow", 10, 400, 0},             // within the unit's range; only the store overflows
+    {"exp", 12000, 0, kOverflow},    {"pow", 2, 1e6, kOverflow},
+};
+// clang-format on
+
+TEST(Builtins, DomainFaultsComeFromTheUnit) {
+  for (const FaultCase& c : kFaultCases) {
+    uint16_t status;
+    Call(Index(c.name), c.a, c.b, &status);
+    EXPECT_EQ(status & kFaults, c.fault) << c.name << "(" << c.a << ", " << c.b << ")";
+    EXPECT_EQ(status & kStackFault, 0) << c.name;
+  }
+}
+
+// With the registers a built-in's row leaves free, it runs without a stack
+// fault; with one fewer, an input that takes its longest path faults, which
+// shows the column is no larger than needed either.
+TEST(Builtins, TheRegisterColumnIsExact) {
+  struct Input {
+    const char* name;
+    double a, b;
+  };
+  const Input kLongestPaths[] = {
+      {"sin", 1e22, 0},   {"cos", 1e22, 0},   {"tan", 1e22, 0},   {"cot", 1e22, 0},
+      {"asin", 0.5, 0},   {"acos", 0.5, 0},   {"atan", 1, 0},     {"sinh", 2, 0},
+      {"cosh", 2, 0},     {"tanh", 2, 0},     {"exp", 2, 0},      {"exp2", 2, 0},
+      {"exp10", 2, 0},    {"ln", 2, 0},       {"log10", 2, 0},    {"log2", 2, 0},
+      {"sqrt", 2, 0},     {"sqr", 2, 0},      {"abs", 2, 0},      {"neg", 2, 0},
+      {"sign", 2, 0},     {"round", 2, 0},    {"trunc", 2, 0},    {"floor", 2, 0},
+      {"ceil", 2, 0},     {"frac", 2.5, 0},   {"asinh", 2, 0},    {"acosh", 2, 0},
+      {"atanh", 0.5, 0},  {"cbrt", 2, 0},     {"recip", 2, 0},    {"deg", 2, 0},
+      {"rad", 2, 0},      {"pow", 2, 3, },    {"atan2", 1, 2},    {"min", 1, 2},
+      {"max", 1, 2},
+  };
+  bool covered[kBuiltinCount] = {};
+  for (const Input& in : kLongestPaths) {
+    int i = Index(in.name);
+    covered[i] = true;
+    int free = kBuiltins[i].arity + kBuiltins[i].extraRegisters;
+    uint16_t status;
+    Call(i, in.a, in.b, &status, kExprFpuRegisters - free);
+    EXPECT_EQ(status & kStackFault, 0) << in.name << " needs more than its column";
+    Call(i, in.a, in.b, &status, kExprFpuRegisters - free + 1);
+    EXPECT_NE(status & kStackFault, 0) << in.name << " needs less than its column";
+  }
+  for (int i = 0; i < kBuiltinCount; ++i) EXPECT_TRUE(covered[i]) << kBuiltins[i].name;
+}
+
+TEST(Builtins, LeaveExactlyOneResult) {
+  for (int i = 0; i < kBuiltinCount; ++i) {
+    uint16_t status;
+    Call(i, 0.5, 0.25, &status, 2);
+    int top = status >> 11 & 7;
+    EXPECT_EQ(top, (8 - 2 - 1) & 7) << kBuiltins[i].name;  // two fillers and the result
+  }
+}
+
+}  // namespace

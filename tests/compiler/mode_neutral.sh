@@ -1,0 +1,17 @@
+#!/bin/bash
+# Disassembles the built-ins as 64-bit and as 32-bit code and compares the two
+# listings, with rax..rsp read as eax..esp: any REX prefix, inc/dec short
+# form or mode-dependent operand shows as a difference.
+set -euo pipefail
+objdump="$1"
+library="$2"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+ar x "$library" builtins.S.o
+listing() { "$objdump" -d -M intel "$@" builtins.S.o | awk -F'\t' 'NF >= 3 { print $1 $3 }' | sed 's/ *$//'; }
+listing | sed -E 's/\br([abcd]x|sp)\b/e\1/g' > 64.txt
+listing -m i386 > 32.txt
+[ -s 64.txt ] || { echo "no code found"; exit 1; }
+diff 64.txt 32.txt
+echo "$(wc -l < 32.txt) instructions decode alike in both modes"

@@ -1,0 +1,125 @@
+// ExprSetVariable and ExprAddFunction: definition, update, spelling, refusals.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "compiler/vorn.h"
+
+namespace {
+
+extern "C" void SomeFunction() {}
+extern "C" void OtherFunction() {}
+const void* const kSome = reinterpret_cast<const void*>(&SomeFunction);
+const void* const kOther = reinterpret_cast<const void*>(&OtherFunction);
+
+int VariableCount() {
+  int n = 0;
+  while (ExprVariables[n].name[0] != 0) ++n;
+  return n;
+}
+
+int FunctionCount() {
+  int n = 0;
+  while (ExprUserFunctions[n].name[0] != 0) ++n;
+  return n;
+}
+
+uint8_t gCode[kExprCodeBufferSize];
+double gResult;
+
+// The tables are the process's; the tests below run in order in one process
+// and each starts from what the previous left.
+TEST(Names, DefineUpdateAndKeepTheFirstSpelling) {
+  ASSERT_EQ(ExprSetVariable("Alpha_1", 1.5), 0);
+  int n = VariableCount();
+  EXPECT_EQ(ExprSetVariable("ALPHA_1", 2.5), 0);  // the same variable
+  EXPECT_EQ(VariableCount(), n);
+  EXPECT_STREQ(ExprVariables[n - 1].name, "Alpha_1");
+  EXPECT_EQ(ExprVariables[n - 1].value, 2.5);
+  int32_t position;
+  ASSERT_EQ(ExprCompile("alpha_1 * 2", gCode, &gResult, &position), 0);
+
+  ASSERT_EQ(ExprAddFunction("Fn", kSome), 0);
+  int m = FunctionCount();
+  EXPECT_EQ(ExprAddFunction("FN", kOther), 0);  // a new entry for the same name
+  EXPECT_EQ(FunctionCount(), m);
+  EXPECT_STREQ(ExprUserFunctions[m - 1].name, "Fn");
+  EXPECT_EQ(ExprUserFunctions[m - 1].address, uint32_t(reinterpret_cast<uintptr_t>(kOther)));
+}
+
+TEST(Names, TheNameIsCopied) {
+  char name[] = "copied";
+  ASSERT_EQ(ExprSetVariable(name, 3), 0);
+  strcpy(name, "zzzzzz");
+  int32_t position;
+  EXPECT_EQ(ExprCompile("copied", gCode, &gResult, &position), 0);
+}
+
+struct Refusal {
+  const char* name;
+  int32_t variable;  // what ExprSetVariable returns
+  int32_t function;  // what ExprAddFunction returns
+};
+
+// clang-format off
+const Refusal kRefusals[] = {
+    {"",                         kExprInvalidName,   kExprInvalidName},
+    {"1abc",                     kExprInvalidName,   kExprInvalidName},
+    {"a-b",                      kExprInvalidName,   kExprInvalidName},
+    {"a b",                      kExprInvalidName,   kExprInvalidName},
+    {"\xE9t\xE9",                kExprInvalidName,   kExprInvalidName},
+    {"abcdefghijklmnopqrstuvwx", kExprNameTooLong,   kExprNameTooLong},   // 24 characters
+    {"abcdefghijklmnopqrst",     kExprOk,            kExprNameTooLong},   // 20: a variable's fits
+    {"pi",                       kExprNameReserved,  kExprNameReserved},
+    {"E",                        kExprNameReserved,  kExprNameReserved},
+    {"Sin",                      kExprNameReserved,  kExprNameReserved},
+    {"atan2",                    kExprNameReserved,  kExprNameReserved},
+};
+// clang-format on
+
+TEST(Names, InvalidTooLongAndReservedNamesAreRefused) {
+  for (const Refusal& r : kRefusals) {
+    int n = VariableCount(), m = FunctionCount();
+    EXPECT_EQ(ExprSetVariable(r.name, 1), r.variable) << r.name;
+    EXPECT_EQ(VariableCount(), n + (r.variable == kExprOk)) << r.name;
+    if (r.variable == kExprOk) continue;  // the name is now a variable's
+    EXPECT_EQ(ExprAddFunction(r.name, kSome), r.function) << r.name;
+    EXPECT_EQ(FunctionCount(), m) << r.name;
+  }
+  EXPECT_EQ(ExprSetVariable(nullptr, 1), kExprInvalidName);
+  EXPECT_EQ(ExprSetVariable("abcdefghijklmnopqrstuvw", 1), kExprOk);  // 23 characters fit
+}
+
+TEST(Names, ANameServesOneKindOnly) {
+  ASSERT_EQ(ExprSetVariable("shared", 1), 0);
+  EXPECT_EQ(ExprAddFunction("SHARED", kSome), kExprNameIsVariable);
+  ASSERT_EQ(ExprAddFunction("callable", kSome), 0);
+  EXPECT_EQ(ExprSetVariable("Callable", 1), kExprNameIsFunction);
+}
+
+TEST(Names, FunctionAddressesMustBeReachable) {
+  EXPECT_EQ(ExprAddFunction("nowhere", nullptr), kExprAddressOutOfReach);
+  int onTheStack = 0;
+  EXPECT_EQ(ExprAddFunction("high", &onTheStack), kExprAddressOutOfReach);
+  EXPECT_EQ(ExprAddFunction("high", reinterpret_cast<const void*>(uintptr_t(0x80000000))),
+            kExprAddressOutOfReach);
+  EXPECT_EQ(ExprAddFunction("low", reinterpret_cast<const void*>(uintptr_t(0x7FFFFFF0))), 0);
+}
+
+TEST(Names, FullTablesRefuseNewNamesButStillUpdate) {
+  for (int i = VariableCount(); i < kExprMaxVariables; ++i) {
+    ASSERT_EQ(ExprSetVariable(("v" + std::to_string(i)).c_str(), i), 0);
+  }
+  EXPECT_EQ(ExprSetVariable("oneTooMany", 1), kExprTableFull);
+  EXPECT_EQ(ExprVariables[kExprMaxVariables].name[0], 0);  // the end record stays
+  EXPECT_EQ(ExprSetVariable("shared", 7), 0);
+  for (int i = FunctionCount(); i < kExprMaxUserFunctions; ++i) {
+    ASSERT_EQ(ExprAddFunction(("f" + std::to_string(i)).c_str(), kSome), 0);
+  }
+  EXPECT_EQ(ExprAddFunction("oneTooMany", kSome), kExprTableFull);
+  EXPECT_EQ(ExprUserFunctions[kExprMaxUserFunctions].name[0], 0);
+  EXPECT_EQ(ExprAddFunction("callable", kOther), 0);
+}
+
+}  // namespace

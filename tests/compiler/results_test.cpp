@@ -1,0 +1,194 @@
+// Compiled routines run on this host: their results against the C++
+// compiler's own long double arithmetic (the unit's working precision), and
+// the faults they raise.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "app/user_functions.h"
+#include "compiler/vorn.h"
+#include "host/exception.h"
+#include "host/run_routine.h"
+#include "tests/compiler/routine_check.h"
+
+namespace {
+
+uint8_t gCode[kExprCodeBufferSize];
+uint8_t gCopy[kExprRoutineLimit];
+double gResult;
+
+using L = long double;
+const double kX = 1.5, kY = -2.25;
+const L X = kX, Y = kY;
+
+// A double's value as the unit holds it after an operation on doubles, and
+// the store of an extended result.
+double D(L v) { return double(v); }
+
+class Results : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    LoadProcessControlWord();
+    ASSERT_EQ(ExprSetVariable("x", kX), 0);
+    ASSERT_EQ(ExprSetVariable("y", kY), 0);
+    ASSERT_EQ(ExprAddFunction("Lorz", reinterpret_cast<const void*>(&LorzFn)), 0);
+    ASSERT_EQ(ExprAddFunction("Sum", reinterpret_cast<const void*>(&SumFn)), 0);
+  }
+
+  // Compiles, checks the routine, runs the 200 bytes from offset 1 as a plain
+  // evaluation does and returns the result cell.
+  ::testing::AssertionResult Evaluate(const char* text, double* value) {
+    int32_t position;
+    int32_t r = ExprCompile(text, gCode, &gResult, &position);
+    if (r != 0) return ::testing::AssertionFailure() << ExprErrorTexts[r] << " at " << position;
+    ::testing::AssertionResult sound = IsSoundRoutine(gCode, &gResult);
+    if (!sound) return sound;
+    memcpy(gCopy, gCode + 1, sizeof gCopy);
+    gResult = -12345;
+    RunRoutine(gCopy, sizeof gCopy);
+    *value = gResult;
+    return ::testing::AssertionSuccess();
+  }
+};
+
+int64_t UlpDistance(double a, double b) {
+  int64_t x, y;
+  memcpy(&x, &a, 8);
+  memcpy(&y, &b, 8);
+  if (x < 0) x = INT64_MIN - x;
+  if (y < 0) y = INT64_MIN - y;
+  return x > y ? x - y : y - x;
+}
+
+struct Case {
+  const char* text;
+  double expected;
+  int ulps;  // 0: bit for bit
+};
+
+const L kPi = 3.141592653589793238462643383279502884L;
+const double kPiDouble = 3.14159265358979323846;
+const double kEDouble = 2.71828182845904523536;
+
+L Lorz(L v) { return 1 / (v * v + 1); }
+double Scratch(L v) { return double(v); }  // a computed base kept in a double cell
+
+// clang-format off
+const Case kCases[] = {
+    // Precedence, associativity and signs.
+    {"x+y*2",                         D(X + Y * 2), 0},
+    {"(y + x) * (x - y / x)",         D((Y + X) * (X - Y / X)), 0},
+    {"1 - ((x * y) + (y / x)) - 3",   D(1 - ((X * Y) + (Y / X)) - 3), 0},
+    {"x / ((x + y) + (x - y)) / y",   D(X / ((X + Y) + (X - Y)) / Y), 0},
+    {"(5.5 + x) + (2 * x - 2 / 3 * y) * (x / 3 + y / 4) + (y + 7.7)",
+        D((5.5 + X) + (2 * X - L(2) / 3 * Y) * (X / 3 + Y / 4) + (Y + 7.7)), 0},
+    {"((1.23 * x^2) / y) - 123.123",  D(((1.23 * (X * X)) / Y) - 123.123), 0},
+    {"x - y - 1",                     D((X - Y) - 1), 0},
+    {"x / y / 3",                     D((X / Y) / 3), 0},
+    {"1/3 + x",                       D(L(1) / 3 + X), 0},
+    {"-x - -y",                       D(-X - -Y), 0},
+    {"+x * -y",                       D(X * -Y), 0},
+    {"sin(x) - (sin(x) + 1) * (sin(y) + 2)",
+        D(sinl(X) - (sinl(X) + 1) * (sinl(Y) + 2)), 1},
+    {"-2^2",                          -4, 0},
+    {"2^3^2",                         512, 0},
+    {"2^-1",                          0.5, 0},
+    {"-x^2",                          D(-(X * X)), 0},
+    {"x^3",                           D(X * X * X), 0},
+    {"y^5",                           D((Y * Y) * (Y * Y) * Y), 0},
+    {"x^-3",                          D(1 / (X * X * X)), 0},
+    {"y^64",                          D(powl(Y, 64)), 1},
+    {"(x/y)^3",                       D(L(Scratch(X / Y)) * Scratch(X / Y) * Scratch(X / Y)), 0},
+    {"(x/y)^4",                       D(((X / Y) * (X / Y)) * ((X / Y) * (X / Y))), 0},
+    {"(x+1)^0",                       1, 0},
+    {"x^100",                         D(powl(X, 100)), 2},
+    {"x^0.5",                         D(sqrtl(X)), 1},
+    {"pow(y, 3)",                     D(Y * Y * Y), 0},
+    {"pow(-2, 3)",                    -8, 0},
+    {"(-2)^3",                        -8, 0},
+    {"e^x",                           D(powl(L(kEDouble), X)), 1},
+    {"pi",                            kPiDouble, 0},
+    {"2*PI*x",                        D(2 * L(kPiDouble) * X), 0},
+    // Every built-in.
+    {"sin(x)",   D(sinl(X)), 1},      {"cos(y)",   D(cosl(Y)), 1},     {"tan(x)",  D(tanl(X)), 1},
+    {"asin(0.5)", D(asinl(0.5L)), 1}, {"acos(-0.5)", D(acosl(-0.5L)), 1},
+    {"atan(y)",  D(atanl(Y)), 1},     {"sinh(x)",  D(sinhl(X)), 1},    {"cosh(y)", D(coshl(Y)), 1},
+    {"tanh(y)",  D(tanhl(Y)), 1},     {"exp(x)",   D(expl(X)), 1},     {"ln(x)",   D(logl(X)), 1},
+    {"log10(x)", D(log10l(X)), 1},    {"log2(x)",  D(log2l(X)), 1},    {"sqrt(x)", D(sqrtl(X)), 0},
+    {"sqr(y)",   D(Y * Y), 0},        {"abs(y)",   2.25, 0},           {"sign(y)", -1, 0},
+    {"round(2.5)", 2, 0},             {"round(y)", -2, 0},             {"trunc(y)", -2, 0},
+    {"floor(y)", -3, 0},              {"ceil(y)",  -2, 0},             {"frac(y)", -0.25, 0},
+    {"cot(x)",   D(1 / tanl(X)), 1},  {"asinh(y)", D(asinhl(Y)), 1},   {"acosh(x)", D(acoshl(X)), 1},
+    {"atanh(0.5)", D(atanhl(0.5L)), 1}, {"exp2(x)", D(exp2l(X)), 1},   {"exp10(x)", D(powl(10, X)), 1},
+    {"cbrt(y)",  D(cbrtl(Y)), 1},     {"recip(y)", D(1 / Y), 0},       {"neg(x)",  -1.5, 0},
+    {"deg(pi)",  D(L(kPiDouble) * 180 / kPi), 1},                      {"rad(180)", D(kPi), 1},
+    {"pow(x, y)", D(powl(X, Y)), 1},  {"atan2(y, x)", D(atan2l(Y, X)), 1},
+    {"min(x, y)", kY, 0},             {"max(x, y)", kX, 0},
+    {"max(3.33, min(sqrt(1 - sin(2 * x) + cos(pi / y) / 3), 1.11))",
+        D(fmaxl(3.33, fminl(sqrtl(1 - sinl(2 * X) + cosl(L(kPiDouble) / Y) / 3), 1.11))), 1},
+    {"x^x^x^x^x^x",  D(powl(X, powl(X, powl(X, powl(X, powl(X, X)))))), 8},
+    // User functions: a computed argument is passed as a double.
+    {"Lorz(0)", 1, 0}, {"Lorz(1)", 0.5, 0}, {"Lorz(-1)", 0.5, 0}, {"Lorz(2)", 0.2, 0},
+    {"Sum(1, 2, 3)", 6, 0},
+    {"Lorz(x)",                       D(Lorz(X)), 0},
+    {"2*Lorz(x+y)",                   D(2 * Lorz(D(X + Y))), 0},
+    {"Sum(x, y, 2.5)",                D((X + Y) + 2.5), 0},
+    {"Sum(Lorz(x), sin(y), x^2) - 1", D(((L(D(Lorz(X))) + D(sinl(Y))) + D(X * X)) - 1), 0},
+    {"Lorz(Lorz(Lorz(y)))",           D(Lorz(D(Lorz(D(Lorz(Y)))))), 0},
+    {"Sum(x, y, 1) * Sum(Lorz(x), 2, Sum(1, 2, y))",
+        D(((X + Y) + 1) * ((L(D(Lorz(X))) + 2) + ((1 + L(2)) + Y))), 0},
+};
+// clang-format on
+
+TEST_F(Results, AgainstTheCompilersArithmetic) {
+  for (const Case& c : kCases) {
+    double got = 0;
+    ASSERT_TRUE(Evaluate(c.text, &got)) << c.text;
+    EXPECT_LE(UlpDistance(got, c.expected), c.ulps)
+        << c.text << " = " << got << ", expected " << c.expected;
+  }
+}
+
+TEST_F(Results, TheRoutineRunsAtOffsetZeroToo) {
+  int32_t position;
+  ASSERT_EQ(ExprCompile("Sum(x, y, 1) / 2", gCode, &gResult, &position), 0);
+  RunRoutine(gCode, sizeof gCode);
+  EXPECT_EQ(gResult, double((X + Y + 1) / 2));
+}
+
+struct FaultCase {
+  const char* text;
+  const char* message;
+};
+
+const FaultCase kFaults[] = {
+    {"sqrt(-x)", "Invalid floating point operation"},
+    {"ln(y)", "Invalid floating point operation"},
+    {"ln(0)", "Floating point division by zero"},
+    {"pow(-8, 1/3)", "Invalid floating point operation"},
+    {"(-8)^(1/3)", "Invalid floating point operation"},
+    {"1/(x-x)", "Floating point division by zero"},
+    {"y^-2 / 0", "Floating point division by zero"},
+    {"1e308*10", "Floating point overflow"},
+    {"exp(1000)", "Floating point overflow"},
+    {"asin(x)", "Invalid floating point operation"},
+    {"Lorz(1/0)", "Floating point division by zero"},
+};
+
+TEST_F(Results, FaultsOfTheUnitArriveAsExceptionsAndTheNextLineWorks) {
+  for (const FaultCase& f : kFaults) {
+    double got = 0;
+    try {
+      Evaluate(f.text, &got);
+      ADD_FAILURE() << f.text << " gave " << got;
+    } catch (const Exception& e) {
+      EXPECT_STREQ(e.Message(), f.message) << f.text;
+    }
+    ASSERT_TRUE(Evaluate("x + 1", &got));
+    EXPECT_EQ(got, 2.5) << "after " << f.text;
+  }
+}
+
+}  // namespace
