@@ -28,8 +28,8 @@ int FunctionCount() {
 uint8_t gCode[kExprCodeBufferSize];
 double gResult;
 
-// The tables are the process's; the tests below run in order in one process
-// and each starts from what the previous left.
+// The tables are the process's: each test below holds whether it runs alone
+// or after the others.
 TEST(Names, DefineUpdateAndKeepTheFirstSpelling) {
   ASSERT_EQ(ExprSetVariable("Alpha_1", 1.5), 0);
   int n = VariableCount();
@@ -108,18 +108,20 @@ TEST(Names, FunctionAddressesMustBeReachable) {
 }
 
 TEST(Names, FullTablesRefuseNewNamesButStillUpdate) {
+  ASSERT_EQ(ExprSetVariable("kept", 1), 0);
+  ASSERT_EQ(ExprAddFunction("keptFn", kSome), 0);
   for (int i = VariableCount(); i < kExprMaxVariables; ++i) {
     ASSERT_EQ(ExprSetVariable(("v" + std::to_string(i)).c_str(), i), 0);
   }
   EXPECT_EQ(ExprSetVariable("oneTooMany", 1), kExprTableFull);
   EXPECT_EQ(ExprVariables[kExprMaxVariables].name[0], 0);  // the end record stays
-  EXPECT_EQ(ExprSetVariable("shared", 7), 0);
+  EXPECT_EQ(ExprSetVariable("KEPT", 7), 0);
   for (int i = FunctionCount(); i < kExprMaxUserFunctions; ++i) {
     ASSERT_EQ(ExprAddFunction(("f" + std::to_string(i)).c_str(), kSome), 0);
   }
   EXPECT_EQ(ExprAddFunction("oneTooMany", kSome), kExprTableFull);
   EXPECT_EQ(ExprUserFunctions[kExprMaxUserFunctions].name[0], 0);
-  EXPECT_EQ(ExprAddFunction("callable", kOther), 0);
+  EXPECT_EQ(ExprAddFunction("keptfn", kOther), 0);
 }
 
 }  // namespace
