@@ -5,6 +5,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QShowEvent>
+#include <QSpontaneKeyEvent>
 #include <QTest>
 #include <QTextBlock>
 
@@ -35,11 +36,6 @@ Compiled Compile(const char* text) {
   return c;
 }
 
-// A show event as the window system raises it on a restore from minimised.
-struct SpontaneousShowEvent : QShowEvent {
-  SpontaneousShowEvent() { m_spont = true; }
-};
-
 QString SelectedOrEmpty(const QLineEdit* edit) { return edit->hasSelectedText() ? edit->selectedText() : QString(); }
 
 }  // namespace
@@ -48,6 +44,7 @@ class FormTest : public QObject {
   Q_OBJECT
 
   TForm1* form = nullptr;
+  MessageBoxes* boxes = nullptr;  // every box a test causes is read and closed
 
   // Types text into Edit1 after emptying it, then presses Enter.
   void Enter(const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -72,6 +69,7 @@ class FormTest : public QObject {
   void initTestCase() { ApplyApplicationSettings(); }
 
   void init() {
+    boxes = new MessageBoxes;
     form = new TForm1;
     Form1 = form;
     form->show();
@@ -81,6 +79,8 @@ class FormTest : public QObject {
   void cleanup() {
     delete form;
     form = nullptr;
+    delete boxes;
+    boxes = nullptr;
     Form1 = nullptr;
   }
 
@@ -98,9 +98,9 @@ class FormTest : public QObject {
     QFETCH(QString, text);
     QFETCH(int, modifiers);
     QFETCH(QString, result);
-    MessageBoxes boxes;
+    boxes->texts.clear();
     Enter(text, Qt::KeyboardModifiers(modifiers));
-    QCOMPARE(boxes.texts, QStringList());
+    QCOMPARE(boxes->texts, QStringList());
     QCOMPARE(form->Edit2->text(), result);
     QCOMPARE(form->Label5->text(), QString());
     QCOMPARE(SelectedOrEmpty(form->Edit1), text);
@@ -115,11 +115,11 @@ class FormTest : public QObject {
   }
 
   void assignment() {
-    MessageBoxes boxes;
+    boxes->texts.clear();
     Enter("x+1");
     const QString ticks = form->Edit3->text();
     Enter("x = 5");
-    QCOMPARE(boxes.texts, QStringList());
+    QCOMPARE(boxes->texts, QStringList());
     QCOMPARE(form->Edit2->text(), QString("5"));
     QCOMPARE(form->Edit3->text(), ticks);
     QCOMPARE(form->RichEdit1->toPlainText(), QString());
@@ -142,11 +142,11 @@ class FormTest : public QObject {
     QFETCH(QString, caret);
     Enter("y+1");
     const Shown before = Controls();
-    MessageBoxes boxes;
+    boxes->texts.clear();
     Enter(text);
     const Compiled verdict = Compile(text.toLatin1().constData());
     QVERIFY(verdict.result != kExprOk);
-    QCOMPARE(boxes.texts, QStringList({ExprErrorTexts[verdict.result]}));
+    QCOMPARE(boxes->texts, QStringList({ExprErrorTexts[verdict.result]}));
     QCOMPARE(form->Label5->text(), caret);
     QCOMPARE(SelectedOrEmpty(form->Edit1), text);
     CompareUnchanged(before);
@@ -155,9 +155,9 @@ class FormTest : public QObject {
   void assignmentCompileError() {
     Enter("y+1");
     const Shown before = Controls();
-    MessageBoxes boxes;
+    boxes->texts.clear();
     Enter("x = 1+");
-    QCOMPARE(boxes.texts, QStringList({ExprErrorTexts[Compile(" 1+").result]}));
+    QCOMPARE(boxes->texts, QStringList({ExprErrorTexts[Compile(" 1+").result]}));
     QCOMPARE(form->Label5->text(), QString());
     CompareUnchanged(before);
   }
@@ -176,9 +176,9 @@ class FormTest : public QObject {
     QFETCH(QString, message);
     Enter("y+1");
     const Shown before = Controls();
-    MessageBoxes boxes;
+    boxes->texts.clear();
     Enter(text);
-    QCOMPARE(boxes.texts, QStringList({message}));
+    QCOMPARE(boxes->texts, QStringList({message}));
     CompareUnchanged(before);
     QCOMPARE(SelectedOrEmpty(form->Edit1), text);
     // The window goes on working.
@@ -191,9 +191,9 @@ class FormTest : public QObject {
     Enter("1+*2");
     QVERIFY(!form->Label5->text().isEmpty());
     const Shown before = Controls();
-    MessageBoxes boxes;
+    boxes->texts.clear();
     Enter("");
-    QCOMPARE(boxes.texts, QStringList());
+    QCOMPARE(boxes->texts, QStringList());
     QCOMPARE(form->Label5->text(), QString());
     CompareUnchanged(before);
   }
@@ -215,10 +215,10 @@ class FormTest : public QObject {
     Enter("1+*2");
     QCOMPARE(form->Label5->text(), QString("--^"));
     const Shown before = Controls();
-    MessageBoxes boxes;
+    boxes->texts.clear();
     QTest::keyClick(form->Edit1, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(form->Label5->text(), QString());
-    QCOMPARE(boxes.texts, QStringList());
+    QCOMPARE(boxes->texts, QStringList());
     CompareUnchanged(before);
   }
 
@@ -250,10 +250,10 @@ class FormTest : public QObject {
     form->Memo1->ensureCursorVisible();
     cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 2);
     const QPoint inName = form->Memo1->cursorRect(cursor).center();
-    MessageBoxes boxes;
+    boxes->texts.clear();
     QTest::mouseDClick(form->Memo1->viewport(), Qt::LeftButton, {}, inName);
     QCOMPARE(form->Edit1->text(), QString("2*sqrt"));
-    QCOMPARE(boxes.texts, QStringList());
+    QCOMPARE(boxes->texts, QStringList());
     CompareUnchanged(before);
     QCOMPARE(form->Label5->text(), before.label5);
   }
@@ -276,8 +276,12 @@ class FormTest : public QObject {
     Enter("x = 5");
     Enter("y = 7");
 
-    SpontaneousShowEvent restored;
-    QCoreApplication::sendEvent(form, &restored);
+    // A show event as the window system raises it on a restore from
+    // minimised. sendEvent would clear its spontaneous flag, so it goes to
+    // the form's event handler directly.
+    QShowEvent restored;
+    QSpontaneKeyEvent::setSpontaneous(&restored);
+    static_cast<QObject*>(form)->event(&restored);
     form->showMinimized();
     form->showNormal();
     Enter("x+y");
