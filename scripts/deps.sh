@@ -16,3 +16,6 @@ need_packages() {
 
 BUILD_PACKAGES=(cmake make g++ qt6-base-dev fonts-liberation)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libmuparser-dev)
+# The outside references the checks in tests/references/ run against, and
+# clang with its sanitizer and libFuzzer runtimes for the fuzz target.
+REFERENCE_PACKAGES=(libcapstone-dev libunicorn-dev libmuparser-dev clang libclang-rt-14-dev)
