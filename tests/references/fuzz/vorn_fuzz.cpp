@@ -1,0 +1,137 @@
+// libFuzzer target: arbitrary bytes through the whole path a typed line takes,
+// compile, listing, rewrite and guarded run, with the invariants every input
+// must keep. A broken invariant prints what broke and aborts, which libFuzzer
+// reports as a crash and saves the input for.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/user_functions.h"
+#include "compiler/vorn.h"
+#include "host/exception.h"
+#include "host/run_routine.h"
+#include "inspect/listing.h"
+#include "inspect/opcode_table.h"
+
+namespace {
+
+enum : size_t {
+  kMaxText = 4096,  // longer inputs are cut: the bench's field holds far less
+  kGuardSize = 64,  // bytes watched before and after the code buffer
+  kAreaSize = kGuardSize + kExprCodeBufferSize + kGuardSize,
+};
+enum : uint8_t { kGuardByte = 0xA5 };
+
+char Text[kMaxText + 1];
+uint8_t Area[kAreaSize];  // guard, code buffer, guard
+uint8_t* const Code = Area + kGuardSize;
+double Result;
+char Listing[kListingTextSize];
+
+const char* const kFpuFaults[] = {
+    "Floating point division by zero",
+    "Floating point overflow",
+    "Invalid floating point operation",
+};
+
+[[noreturn]] void Broken(const char* what) {
+  std::fprintf(stderr, "invariant broken: %s\ntext: \"%s\"\n", what, Text);
+  std::abort();
+}
+
+void Check(bool holds, const char* what) {
+  if (!holds) Broken(what);
+}
+
+// The bench's start-up: its variables and user functions, its control word.
+bool SetUp() {
+  ExprSetVariable("x", 1.0);
+  ExprSetVariable("y", 2.0);
+  ExprAddFunction("Lorz", reinterpret_cast<const void*>(&LorzFn));
+  ExprAddFunction("Sum", reinterpret_cast<const void*>(&SumFn));
+  AddReadableRange(Code, kExprCodeBufferSize);
+  AddReadableRange(&Result, sizeof Result);
+  LoadProcessControlWord();
+  return true;
+}
+
+// The routine's length from offset 1, C3 included, walked as the listing
+// walks it; 0 when it meets an unknown byte or no C3 within the limit.
+size_t RoutineLength(const uint8_t* routine) {
+  size_t at = 0;
+  while (at < kExprRoutineLimit) {
+    const uint8_t b = routine[at];
+    if (b == kOpRet) return at + 1;
+    if (b == kOpNop) {
+      at += 1;
+      continue;
+    }
+    if (b == kOpMovEaxImm) {
+      at += kMovEaxImmLength;
+      continue;
+    }
+    const int row = FindOpcodeRow(routine + at);
+    if (row < 0) return 0;
+    at += static_cast<size_t>(OpcodeTable[row].length);
+  }
+  return 0;
+}
+
+// Every byte of Area outside [from, to) of the code buffer still holds the
+// guard pattern.
+bool OnlyWritten(size_t from, size_t to) {
+  for (size_t i = 0; i < kAreaSize; ++i) {
+    const bool inside = i >= kGuardSize + from && i < kGuardSize + to;
+    if (!inside && Area[i] != kGuardByte) return false;
+  }
+  return true;
+}
+
+void RunGuarded() {
+  try {
+    RunRoutine(Code + 1, kExprRoutineLimit);
+  } catch (const Exception& e) {
+    for (const char* fault : kFpuFaults)
+      if (std::strcmp(e.Message(), fault) == 0) return;
+    std::fprintf(stderr, "message: %s\n", e.Message());
+    Broken("the routine ended in something other than an x87 fault");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool ready = SetUp();
+  (void)ready;
+  const size_t n = size < kMaxText ? size : kMaxText;
+  std::memcpy(Text, data, n);
+  Text[n] = 0;
+  const size_t textLength = std::strlen(Text);
+
+  std::memset(Area, kGuardByte, sizeof Area);
+  int32_t position = -1;
+  const int32_t result = ExprCompile(Text, Code, &Result, &position);
+  Check(result >= 0 && result < kExprResultCount, "result is no index into ExprErrorTexts");
+  if (result != kExprOk) {
+    Check(position >= 0 && size_t(position) <= textLength, "ErrorPosition outside the text");
+    Check(OnlyWritten(0, 0), "a failed compile changed the code buffer or its guards");
+    return 0;
+  }
+
+  Check(Code[0] == kOpNop, "offset 0 is no nop");
+  const size_t length = RoutineLength(Code + 1);
+  Check(length != 0, "no C3 within 200 bytes, or a byte of no known form");
+  Check(OnlyWritten(0, 1 + length), "bytes beyond the routine changed");
+
+  ListCompiledCode(Code + 1, kListedCodeLength, Listing);
+  Check(std::memchr(Listing, 0, sizeof Listing) != nullptr, "listing not terminated");
+  Check(std::strstr(Listing, "???\n") == nullptr, "the listing has a \"???\" line");
+  const size_t listed = std::strlen(Listing);
+  Check(listed >= 4 && std::strcmp(Listing + listed - 4, "ret\n") == 0,
+        "the listing does not end with \"ret\"");
+
+  RunGuarded();
+  Check(OnlyWritten(0, 1 + length), "running the routine changed the code buffer");
+  return 0;
+}
