@@ -52,10 +52,12 @@ const char* const kExpressions[kBenchExpressions] = {
 
 enum : int {
   kPairs = 4,               // the (x, y) pairs the runs go through in turn
-  kRounds = 21,             // the smallest of so many rounds is reported
-  kOurCompiles = 4000,      // compiles per round
-  kTheirCompiles = 200,     // muParser SetExpr + Eval per round
-  kRunCalls = 50000,        // calls per round for every kind of run
+  // Many short rounds: on a shared machine the smallest of them is the one
+  // least disturbed.
+  kRounds = 41,             // the smallest of so many rounds is reported
+  kOurCompiles = 1000,      // compiles per round
+  kTheirCompiles = 40,      // muParser SetExpr + Eval per round
+  kRunCalls = 20000,        // calls per round for every kind of run
 };
 
 // Chosen so that every expression of the list is defined at every pair.
