@@ -14,32 +14,59 @@ const NamedConstant kNamedConstants[] = {
 };
 enum : int { kNamedConstantCount = sizeof(kNamedConstants) / sizeof(kNamedConstants[0]) };
 
-bool NameEquals(const char* text, int length, const char* name) {
-  for (int i = 0; i < length; ++i) {
-    if (LowerAscii(text[i]) != LowerAscii(name[i])) return false;  // also stops at name's end
+namespace {
+
+// The built-ins grouped by their first letter: a lookup compares only the
+// names that begin like the text.
+struct BuiltinsByLetter {
+  int8_t start[27];  // group of letter c: order[start[c] .. start[c+1])
+  int8_t order[kBuiltinCount];
+  constexpr BuiltinsByLetter() : start(), order() {
+    int k = 0;
+    for (int c = 0; c < 26; ++c) {
+      start[c] = int8_t(k);
+      for (int i = 0; i < kBuiltinCount; ++i) {
+        if (kBuiltins[i].name[0] == 'a' + c) order[k++] = int8_t(i);
+      }
+    }
+    start[26] = int8_t(k);
   }
-  return name[length] == 0;
+};
+constexpr BuiltinsByLetter kByLetter;
+static_assert(kByLetter.start[26] == kBuiltinCount, "every built-in name begins with a-z");
+
+// Records end at the first empty name; a name that cannot fit a record is
+// in none.
+template <typename Record, int kNameSize>
+int FindRecord(const Record* table, const char* text, int length) {
+  if (length >= kNameSize) return -1;
+  char first = LowerAscii(text[0]);
+  for (int i = 0; table[i].name[0] != 0; ++i) {
+    const char* name = table[i].name;
+    if (LowerAscii(name[0]) == first && name[length] == 0 && NameEquals(text, length, name)) {
+      return i;
+    }
+  }
+  return -1;
 }
 
+}  // namespace
+
 int FindBuiltin(const char* text, int length) {
-  for (int i = 0; i < kBuiltinCount; ++i) {
-    if (NameEquals(text, length, kBuiltins[i].name)) return i;
+  int letter = LowerAscii(text[0]) - 'a';
+  if (letter < 0 || letter >= 26) return -1;
+  for (int k = kByLetter.start[letter]; k < kByLetter.start[letter + 1]; ++k) {
+    if (NameEquals(text, length, kBuiltins[kByLetter.order[k]].name)) return kByLetter.order[k];
   }
   return -1;
 }
 
 int FindVariable(const char* text, int length) {
-  for (int i = 0; ExprVariables[i].name[0] != 0; ++i) {
-    if (NameEquals(text, length, ExprVariables[i].name)) return i;
-  }
-  return -1;
+  return FindRecord<ExprVariable, kExprVariableNameSize>(ExprVariables, text, length);
 }
 
 int FindUserFunction(const char* text, int length) {
-  for (int i = 0; ExprUserFunctions[i].name[0] != 0; ++i) {
-    if (NameEquals(text, length, ExprUserFunctions[i].name)) return i;
-  }
-  return -1;
+  return FindRecord<ExprUserFunction, kExprFunctionNameSize>(ExprUserFunctions, text, length);
 }
 
 int FindNamedConstant(const char* text, int length) {

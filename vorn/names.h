@@ -20,7 +20,12 @@ inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 inline bool IsNameChar(char c) { return IsNameStart(c) || IsDigit(c); }
 
 // Whether text[0..length) spells name, ignoring ASCII case.
-bool NameEquals(const char* text, int length, const char* name);
+inline bool NameEquals(const char* text, int length, const char* name) {
+  for (int i = 0; i < length; ++i) {
+    if (LowerAscii(text[i]) != LowerAscii(name[i])) return false;  // also stops at name's end
+  }
+  return name[length] == 0;
+}
 
 // Index of the record or built-in so named, or -1.
 int FindBuiltin(const char* text, int length);

@@ -60,7 +60,7 @@ bool FoldIntegerPower(double a, int n, double* out) {
 }  // namespace
 
 ParseResult Parser::Parse() {
-  token_ = ReadToken(text_, 0);
+  ReadToken(text_, 0, token_);
   if (token_.kind == TokenKind::kEnd) return {kExprEmptyText, token_.start, -1};
   int root = Expr();
   if (root >= 0 && token_.kind != TokenKind::kEnd) root = Fail(kExprUnexpectedToken, 0);
@@ -227,7 +227,10 @@ int Parser::Call(int builtin, int userFunction, size_t position) {
 int Parser::NewNode(NodeKind kind, size_t position) {
   if (count_ == kMaxNodes) return FailAt(kExprTooComplex, position);
   Node& n = nodes_[count_];
-  n = Node{kind, 1, -1, -1, -1, 0, 0, 0, position, 0.0};
+  n.kind = kind;
+  n.need = 1;
+  n.lhs = n.rhs = n.next = -1;
+  n.position = position;
   return count_++;
 }
 

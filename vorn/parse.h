@@ -77,8 +77,8 @@ class Parser {
 
   bool Enter();  // one level deeper, or the nesting error
   void Leave() { --nesting_; }
-  void Advance() { token_ = ReadToken(text_, token_.start + token_.length); }
-  bool IsPunct(char c) const { return token_.kind == TokenKind::kPunct && token_.punct == c; }
+  void Advance() { ReadToken(text_, token_.start + token_.length, token_); }
+  bool IsPunct(char c) const { return token_.punct == c; }
   // Records an error at the current token; a bad character or number there
   // is reported as such, the end of the text as `atEnd`.
   int Fail(int32_t result, int32_t atEnd);

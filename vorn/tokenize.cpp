@@ -1,16 +1,12 @@
 #include "vorn/tokenize.h"
 
 #include <charconv>
-#include <cstring>
 
 #include "vorn/names.h"
 
 namespace vorn {
 
 namespace {
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsPunct(char c) { return c != 0 && strchr("+-*/^(),", c) != nullptr; }
 
 // Length of the number at p: digits [ "." digits ] | "." digits, then an
 // exponent [eE][+-]digits when digits follow. 0 when none starts here.
@@ -63,8 +59,19 @@ bool BelowOne(const char* p, size_t length) {
   return place + (negative ? -exponent : exponent) < 0;
 }
 
-Token ReadNumber(const char* p, size_t start, size_t length) {
-  Token t{TokenKind::kNumber, 0, start, length, 0.0};
+void ReadNumber(const char* p, size_t length, Token& t) {
+  t.kind = TokenKind::kNumber;
+  t.length = length;
+  t.value = 0.0;
+  if (length <= 15) {  // the common short integer: exact below 10^15
+    uint64_t n = 0;
+    size_t i = 0;
+    while (i < length && IsDigit(p[i])) n = n * 10 + uint64_t(p[i++] - '0');
+    if (i == length) {
+      t.value = double(n);
+      return;
+    }
+  }
   // from_chars reads the decimal point "." whatever the locale and rounds
   // correctly; it reports values beyond the double range as out of range.
   std::from_chars_result r = std::from_chars(p, p + length, t.value);
@@ -76,23 +83,15 @@ Token ReadNumber(const char* p, size_t start, size_t length) {
   } else if (r.ec != std::errc() || r.ptr != p + length) {
     t.kind = TokenKind::kBadNumber;
   }
-  return t;
 }
 
 }  // namespace
 
-Token ReadToken(const char* text, size_t position) {
-  while (IsBlank(text[position])) ++position;
+void ReadOtherToken(const char* text, size_t position, Token& out) {
   const char* p = text + position;
-  if (*p == 0) return Token{TokenKind::kEnd, 0, position, 0, 0.0};
-  if (IsNameStart(*p)) {
-    size_t n = 1;
-    while (IsNameChar(p[n])) ++n;
-    return Token{TokenKind::kName, 0, position, n, 0.0};
-  }
-  if (size_t n = NumberLength(p)) return ReadNumber(p, position, n);
-  if (IsPunct(*p)) return Token{TokenKind::kPunct, *p, position, 1, 0.0};
-  return Token{TokenKind::kBadChar, 0, position, 1, 0.0};
+  if (size_t n = NumberLength(p)) return ReadNumber(p, n, out);
+  out.kind = TokenKind::kBadChar;
+  out.length = 1;
 }
 
 }  // namespace vorn

@@ -8,24 +8,72 @@
 namespace vorn {
 
 enum class TokenKind : uint8_t {
-  kEnd,     // the terminating zero
-  kNumber,  // value set
-  kName,    // [A-Za-z_][A-Za-z0-9_]*
-  kPunct,   // one of + - * / ^ ( ) ,  (punct set)
-  kBadChar, // a character that starts no token
-  kBadNumber, // a number that is not a finite double
+  kEnd,        // the terminating zero
+  kNumber,     // value set
+  kName,       // [A-Za-z_][A-Za-z0-9_]*
+  kPunct,      // one of + - * / ^ ( ) ,  (punct set)
+  kBadChar,    // a character that starts no token
+  kBadNumber,  // a number that is not a finite double
 };
 
 struct Token {
   TokenKind kind;
-  char punct;
+  char punct;     // the character of a kPunct token, else 0
   size_t start;   // characters of the text before the token
   size_t length;
   double value;
 };
 
+// What each byte may start or continue, as one table.
+enum : uint8_t { kBlank = 1, kNameStart = 2, kDigit = 4, kPoint = 8, kPunctChar = 16 };
+
+struct CharClasses {
+  uint8_t of[256];
+  constexpr CharClasses() : of() {
+    of[uint8_t(' ')] = of[uint8_t('\t')] = kBlank;
+    for (int c = 'a'; c <= 'z'; ++c) of[c] = kNameStart;
+    for (int c = 'A'; c <= 'Z'; ++c) of[c] = kNameStart;
+    of[uint8_t('_')] = kNameStart;
+    for (int c = '0'; c <= '9'; ++c) of[c] = kDigit;
+    of[uint8_t('.')] = kPoint;
+    for (const char* p = "+-*/^(),"; *p != 0; ++p) of[uint8_t(*p)] = kPunctChar;
+  }
+};
+inline constexpr CharClasses kCharClasses;
+
+inline uint8_t ClassOf(char c) { return kCharClasses.of[uint8_t(c)]; }
+
+// A number, a bad character or a bad number at text[position].
+void ReadOtherToken(const char* text, size_t position, Token& out);
+
 // Reads the token that starts at or after text[position], skipping spaces
 // and tabs.
-Token ReadToken(const char* text, size_t position);
+inline void ReadToken(const char* text, size_t position, Token& out) {
+  while (ClassOf(text[position]) == kBlank) ++position;
+  const char* p = text + position;
+  out.start = position;
+  out.punct = 0;
+  switch (ClassOf(*p)) {
+    case kPunctChar:
+      out.kind = TokenKind::kPunct;
+      out.punct = *p;
+      out.length = 1;
+      return;
+    case kNameStart: {
+      size_t n = 1;
+      while (ClassOf(p[n]) & (kNameStart | kDigit)) ++n;
+      out.kind = TokenKind::kName;
+      out.length = n;
+      return;
+    }
+    default:
+      if (*p == 0) {
+        out.kind = TokenKind::kEnd;
+        out.length = 0;
+        return;
+      }
+      ReadOtherToken(text, position, out);
+  }
+}
 
 }  // namespace vorn
