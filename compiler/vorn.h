@@ -92,13 +92,20 @@ extern "C" {
 int32_t ExprCompile(const char* text, uint8_t* code, double* result,
                     int32_t* errorPosition);
 
-// Defines the variable or updates its value; the name is copied.
+// Defines the variable or updates its value; the name is copied, and the
+// spelling first given is kept. Names are [A-Za-z_][A-Za-z0-9_]*, matched
+// without regard to ASCII case; refused (non-zero) are invalid names, names
+// longer than the record holds, the names of the constants pi and e and of the
+// built-ins, a name already used by a user function and a full table.
 int32_t ExprSetVariable(const char* name, double value);
 
 // Registers a user function or changes its entry; the name is copied. Generated
 // code passes the arguments as doubles on the machine stack, the first at the
 // lowest address, removes them itself after the return and takes the result
-// from ST(0).
+// from ST(0). A call passes as many arguments as it writes. The function finds
+// kExprUserFunctionRegisters x87 registers free (its result included) and
+// must leave the registers below them as they were. Names follow the rules of
+// ExprSetVariable; a null entry or one at or above 2 GiB is refused.
 int32_t ExprAddFunction(const char* name, const void* function);
 
 // Element n is the text for result n; kExprResultCount entries.
@@ -108,7 +115,10 @@ extern const char* const ExprErrorTexts[];
 extern const char* const ExprFunctionNames[];
 
 // Element n is the 32-bit entry address of built-in n; 0 ends the table.
-// Generated code calls through these slots, by address or by [eax*4+table].
+// Generated code calls through these slots by address (sqrt, sqr, abs, round
+// and neg, each one x87 instruction, are written in line instead). A built-in
+// takes its operand(s) on the x87 stack, the first of two in ST(1), and leaves
+// its result in ST(0).
 extern const uint32_t ExprFunctionTable[];
 
 // Records in definition order; a record with an empty name ends each table.
@@ -116,7 +126,10 @@ extern ExprVariable ExprVariables[kExprMaxVariables + 1];
 extern ExprUserFunction ExprUserFunctions[kExprMaxUserFunctions + 1];
 
 // The doubles that generated code reads besides variables: the constants of
-// the last compile, in place at least until the next compile.
+// the last successful compile, in place until the next successful one, and
+// the cells in which a routine keeps a computed base of an integer power
+// while it runs. A failed compile leaves both the code buffer and the pool as
+// they were.
 extern double ExprConstants[kExprConstantPoolSize];
 
 }  // extern "C"
