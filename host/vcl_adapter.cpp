@@ -7,8 +7,6 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QShowEvent>
-#include <QStyle>
-#include <QStyleOptionFrame>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -130,16 +128,6 @@ QString TStrings::operator[](int index) const {
 void TLabel::setText(const QString& caption) {
   QLabel::setText(caption);
   adjustSize();
-}
-
-int TEdit::TextLeft() const {
-  // Qt's line edit draws its text inside the style's contents rectangle, a
-  // fixed 2-pixel margin further in, plus the edit's own text margins.
-  enum { kLineEditHorizontalMargin = 2 };
-  QStyleOptionFrame option;
-  initStyleOption(&option);
-  const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
-  return contents.x() + kLineEditHorizontalMargin + textMargins().left();
 }
 
 void TEdit::keyPressEvent(QKeyEvent* event) {

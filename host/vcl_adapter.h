@@ -102,8 +102,6 @@ class TEdit : public QLineEdit {
  public:
   explicit TEdit(QWidget* parent = nullptr) : QLineEdit(parent) {}
   TKeyEvent OnKeyDown;
-  // The x offset of the first character's left edge from the edit's left.
-  int TextLeft() const;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

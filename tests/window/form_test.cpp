@@ -36,6 +36,21 @@ Compiled Compile(const char* text) {
   return c;
 }
 
+// The x positions where the glyphs drawn in area begin: columns holding a
+// dark pixel whose left neighbour holds none. (Their edges differ with the
+// background, so whole columns are not compared.)
+QList<int> GlyphStarts(const QImage& image, const QRect& area) {
+  QList<int> starts;
+  bool previousInk = false;
+  for (int x = area.left(); x <= area.right(); ++x) {
+    bool ink = false;
+    for (int y = area.top(); y <= area.bottom() && !ink; ++y) ink = qGray(image.pixel(x, y)) < 128;
+    if (ink && !previousInk) starts << x;
+    previousInk = ink;
+  }
+  return starts;
+}
+
 QString SelectedOrEmpty(const QLineEdit* edit) { return edit->hasSelectedText() ? edit->selectedText() : QString(); }
 
 }  // namespace
@@ -267,6 +282,93 @@ class FormTest : public QObject {
     });
     QCOMPARE(qApp->exec(), 0);
     QVERIFY(!form->isVisible());
+  }
+
+  // The controls stand where the form description puts them, in its fonts;
+  // the client area is fixed; labels fit their captions.
+  void layoutOfTheWindow_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("place");  // an empty size: the label sizes itself
+    QTest::addColumn<QString>("family");
+    QTest::newRow("Label1") << "Label1" << QRect(32, 8, 0, 0) << "Liberation Sans";
+    QTest::newRow("Label2") << "Label2" << QRect(32, 64, 0, 0) << "Liberation Sans";
+    QTest::newRow("Label3") << "Label3" << QRect(32, 120, 0, 0) << "Liberation Sans";
+    QTest::newRow("Label4") << "Label4" << QRect(168, 120, 0, 0) << "Liberation Sans";
+    QTest::newRow("Label6") << "Label6" << QRect(280, 64, 0, 0) << "Liberation Sans";
+    QTest::newRow("Edit1") << "Edit1" << QRect(32, 24, 401, 22) << "Liberation Mono";
+    QTest::newRow("Edit2") << "Edit2" << QRect(32, 80, 153, 22) << "Liberation Mono";
+    QTest::newRow("Memo1") << "Memo1" << QRect(32, 136, 105, 169) << "Liberation Mono";
+    QTest::newRow("RichEdit1") << "RichEdit1" << QRect(168, 136, 265, 169) << "Liberation Mono";
+    QTest::newRow("Edit3") << "Edit3" << QRect(280, 80, 153, 21) << "Liberation Sans";
+  }
+
+  void layoutOfTheWindow() {
+    QFETCH(QString, name);
+    QFETCH(QRect, place);
+    QFETCH(QString, family);
+    auto* control = form->centralWidget()->findChild<QWidget*>(name);
+    QVERIFY(control);
+    QCOMPARE(control->pos(), place.topLeft());
+    if (!place.size().isEmpty()) QCOMPARE(control->size(), place.size());
+    QCOMPARE(QFontInfo(control->font()).family(), family);
+    QCOMPARE(QFontInfo(control->font()).pixelSize(), 11);
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+      const QSize text = label->fontMetrics().size(0, label->text());
+      QVERIFY(label->width() >= text.width() && label->height() >= text.height());
+    }
+  }
+
+  void windowSettings() {
+    QCOMPARE(form->windowTitle(), QString("Parser/compiler Test Platform"));
+    QCOMPARE(form->centralWidget()->size(), QSize(462, 329));
+    QCOMPARE(form->minimumSize(), form->maximumSize());
+    const Qt::WindowFlags flags = form->windowFlags();
+    QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(form->RichEdit1->font().bold());
+    QVERIFY(form->Memo1->isReadOnly());
+    QVERIFY(!form->RichEdit1->isReadOnly());
+    // "Disassembly of compiled code" and an empty second line.
+    QVERIFY(form->Label4->height() >= 2 * form->Label1->height());
+    // Centred on the desktop, within the frame's width: the frame is not known
+    // before the window is first shown.
+    const QPointF off = QRectF(form->frameGeometry()).center() -
+                        QRectF(QGuiApplication::primaryScreen()->geometry()).center();
+    QVERIFY2(qAbs(off.x()) <= 4 && qAbs(off.y()) <= 4, qPrintable(QString("%1,%2").arg(off.x()).arg(off.y())));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form->Edit1));
+    QWidget* next = form->Edit1;
+    for (QWidget* expected : std::initializer_list<QWidget*>{form->Edit2, form->Memo1, form->RichEdit1, form->Edit3}) {
+      next = next->nextInFocusChain();
+      while (next->focusPolicy() == Qt::NoFocus) next = next->nextInFocusChain();
+      QCOMPARE(next, expected);
+    }
+  }
+
+  // After a compile error the caret line stands under Edit1 with each dash
+  // under one character: each glyph of the line drawn in Label5 begins
+  // in the pixel column where it begins when Edit1 shows that line. The picture of the window then
+  // goes to the README.
+  void pictureAfterACompileError() {
+    Enter("Sum(x,y,3)*Lorz(y)");
+    Enter("sin(2*x) + Lorz(y)/*3");
+    QCOMPARE(form->Label5->text(), CaretLine(19));
+    QCOMPARE(boxes->texts.size(), 1);
+    const QImage picture = form->grab().toImage();
+    const bool toDocs = qEnvironmentVariable("VORN_UPDATE_DOCS") == "1";
+    const QString path = toDocs ? VORN_SOURCE_DIR "/docs/window.png" : VORN_BINARY_DIR "/window.png";
+    QVERIFY2(picture.save(path), qPrintable(path));
+
+    const QString caret = form->Label5->text();
+    const QRect label = QRect(form->Label5->mapTo(form, QPoint()), form->Label5->size());
+    form->Edit1->setText(caret);
+    form->Edit1->deselect();
+    form->Edit1->clearFocus();  // no text cursor in the picture
+    const QRect edit = QRect(form->Edit1->mapTo(form, QPoint()), form->Edit1->size()).adjusted(2, 2, -2, -2);
+    const QImage reference = form->grab().toImage();
+    const QList<int> underEdit = GlyphStarts(picture, label);
+    QCOMPARE(underEdit.size(), caret.size());
+    QCOMPARE(underEdit, GlyphStarts(reference, edit));
   }
 
   // Each show of the form repeats the whole set-up; a show that the window
