@@ -267,6 +267,41 @@ TEST_F(Compile, ConstantsFoldOnlyWhereExact) {
   EXPECT_EQ(ExprConstants[0], -4.0 + 512.0 + 0.5);
 }
 
+// Each literal's double is the C++ compiler's for the same spelling.
+TEST_F(Compile, NumbersAreReadCorrectlyRounded) {
+  struct Literal {
+    const char* text;
+    double value;
+  };
+  const Literal kLiterals[] = {
+      {"12", 12},
+      {"2.5", 2.5},
+      {".5", .5},
+      {"5.", 5.},
+      {"0.1", 0.1},
+      {"123.123", 123.123},
+      {"111.111", 111.111},
+      {"0.000123456789012345", 0.000123456789012345},
+      {"999999999999999", 999999999999999.0},
+      {"12345678901234567890", 12345678901234567890.0},
+      {"0.30000000000000004", 0.30000000000000004},
+      {"1e-3", 1e-3},
+      {"1.5E+10", 1.5E+10},
+      {"2.2250738585072014e-308", 2.2250738585072014e-308},
+      {"4.9e-324", 4.9e-324},
+      {"1.7976931348623157e308", 1.7976931348623157e308},
+      {"1e-400", 0.0},
+      {"0e999999", 0.0},
+  };
+  for (const Literal& l : kLiterals) {
+    std::string text = std::string("x+") + l.text;  // a memory operand, even for 1
+    ASSERT_EQ(Run(text.c_str()), kExprOk) << l.text;
+    EXPECT_EQ(ExprConstants[0], l.value) << l.text;
+  }
+  EXPECT_EQ(Run("x+1.7976931348623159e308"), kExprNumberRange);
+  EXPECT_EQ(position_, 2);
+}
+
 TEST_F(Compile, ConstantsAreSharedAndNamesIgnoreCase) {
   ASSERT_EQ(Run("2.5*X + 2.5*Y - PI*Pi + E"), kExprOk);
   EXPECT_EQ(ExprConstants[0], 2.5);
