@@ -173,13 +173,22 @@ vorn_atan:                              # x
         fpatan                          # atan2(x, 1)
         ret
 
+# On |x|: for x far below 0, e^x - 1 rounds to -1 and u/(u+1) would divide
+# by zero (or lose every digit just above that).
 vorn_sinh:                              # x
-        call    vorn_expm1              # u            u = e^x - 1
+        fxam                            # C1 = sign of x
+        fnstsw  ax                      # kept in ah (bit 1) to the end
+        fabs                            # |x|
+        call    vorn_expm1              # u            u = e^|x| - 1
         fld1                            # 1 u
         fadd    st, st(1)               # u+1 u
         fdivr   st, st(1)               # u/(u+1) u
-        faddp   st(1), st               # u + u/(u+1)  = e^x - e^-x
-        jmp     vorn_half               # sinh x
+        faddp   st(1), st               # u + u/(u+1)  = e^|x| - e^-|x|
+        call    vorn_half               # sinh |x|
+        test    ah, 2
+        jz      1f                      # x positive
+        fchs                            # sinh x for negative x
+1:      ret
 
 vorn_cosh:                              # x
         fabs                            # |x|
