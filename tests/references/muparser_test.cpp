@@ -71,10 +71,6 @@ struct Function1 {
   const char* name;  // in both
   Real (*f)(Real);
   Real (*derivative)(Real);
-  // muParser's own formula loses more than its result's last place: asinh
-  // is log(v + sqrt(v*v + 1)) and atanh 0.5*log((1 + v)/(1 - v)), both off
-  // by about one ulp of 1 near 0. The absolute error in ulps of 1.
-  Real peerFloor = 0;
 };
 
 Real Sign(Real a) { return a > 0 ? 1 : a < 0 ? -1 : 0; }
@@ -92,9 +88,9 @@ const Function1 kFunctions1[] = {
     {"sinh",  [](Real a) { return sinhl(a); }, [](Real a) { return coshl(a); }},
     {"cosh",  [](Real a) { return coshl(a); }, [](Real a) { return sinhl(a); }},
     {"tanh",  [](Real a) { return tanhl(a); }, [](Real a) { return 1 - tanhl(a) * tanhl(a); }},
-    {"asinh", [](Real a) { return asinhl(a); }, [](Real a) { return 1 / sqrtl(a * a + 1); }, 2},
+    {"asinh", [](Real a) { return asinhl(a); }, [](Real a) { return 1 / sqrtl(a * a + 1); }},
     {"acosh", [](Real a) { return acoshl(a); }, [](Real a) { return 1 / sqrtl(a * a - 1); }},
-    {"atanh", [](Real a) { return atanhl(a); }, [](Real a) { return 1 / (1 - a * a); }, 2},
+    {"atanh", [](Real a) { return atanhl(a); }, [](Real a) { return 1 / (1 - a * a); }},
     {"exp",   [](Real a) { return expl(a); },  [](Real a) { return expl(a); }},
     {"ln",    [](Real a) { return logl(a); },  [](Real a) { return 1 / a; }},
     {"log10", [](Real a) { return log10l(a); }, [](Real a) { return 1 / (a * logl(10)); }},
@@ -158,10 +154,12 @@ Term Combine(std::string text, Real value, Real bound, const Term& a, const Term
   t.text = std::move(text);
   t.value = value;
   t.bound = bound + fabsl(value);  // the operation's own rounding
-  t.fragile = a.fragile || (b && b->fragile) || !std::isfinite(t.bound);
   t.outOfRange = a.outOfRange || BeyondDouble(a.value) || (b && (b->outOfRange || BeyondDouble(b->value)));
   const bool operandFailed = !Finite(a.value) || (b && !Finite(b->value));
   t.masked = a.masked || (b && b->masked) || (operandFailed && Finite(value));
+  // A bound that does not exist for a value that does: a pole's derivative.
+  const bool unbounded = Finite(value) && !operandFailed && !std::isfinite(t.bound);
+  t.fragile = a.fragile || (b && b->fragile) || unbounded;
   return t;
 }
 
@@ -262,7 +260,7 @@ class Generator {
     const Term a = Expression(depth + 1);
     const Real v = f.f(a.value);
     Term t = Combine(std::string(f.name) + "(" + a.text + ")", v,
-                     fabsl(f.derivative(a.value)) * a.bound + f.peerFloor, a, nullptr);
+                     fabsl(f.derivative(a.value)) * a.bound, a, nullptr);
     t.fragile |= Jumps([&](Real ea, Real) { return f.f(a.value + ea); }, v, Radius(a), 0);
     return t;
   }
@@ -292,8 +290,25 @@ class Generator {
   Real x_, y_;
 };
 
+// muParser's asinh, acosh and atanh are the textbook logarithms, log(v +
+// sqrt(v*v + 1)) and kin, which lose every digit of asinh for large negative
+// v (down to log(0) = -inf) and of asinh and atanh near 0. The peer gets the C
+// library's functions for these three instead.
+double PeerAsinh(double v) { return std::asinh(v); }
+double PeerAcosh(double v) { return std::acosh(v); }
+double PeerAtanh(double v) { return std::atanh(v); }
+
+// The bench's user functions, as they compute: in that order.
 double PeerLorz(double a) { return 1 / (a * a + 1); }
 double PeerSum(double a, double b, double c) { return a + b + c; }
+
+void DefinePeerFunctions(mu::Parser& peer) {
+  peer.DefineFun("asinh", PeerAsinh);
+  peer.DefineFun("acosh", PeerAcosh);
+  peer.DefineFun("atanh", PeerAtanh);
+  peer.DefineFun("Lorz", PeerLorz);
+  peer.DefineFun("Sum", PeerSum);
+}
 
 uint64_t EnvironmentNumber(const char* name, uint64_t fallback) {
   const char* text = std::getenv(name);
@@ -316,11 +331,13 @@ TEST(MuParserTest, FunctionsAtTheirEdgesAgree) {
   };
   DefineStartValues();
   mu::Parser peer;
+  DefinePeerFunctions(peer);
   for (const char* text : kTexts) {
     int32_t position = 0;
     ASSERT_EQ(ExprCompile(text, CodeBuffer, &ResultValue, &position), kExprOk) << text;
     peer.SetExpr(text);
     const double theirs = peer.Eval();
+    ASSERT_TRUE(std::isfinite(theirs)) << text;
     try {
       RunRoutine(CodeBuffer + 1, kExprRoutineLimit);
       EXPECT_NEAR(ResultValue, theirs, kRelativeTolerance * std::fabs(theirs)) << text;
@@ -342,8 +359,7 @@ TEST(MuParserTest, RandomExpressionsAgree) {
   mu::Parser peer;
   peer.DefineVar("x", &x);
   peer.DefineVar("y", &y);
-  peer.DefineFun("Lorz", PeerLorz);
-  peer.DefineFun("Sum", PeerSum);
+  DefinePeerFunctions(peer);
 
   std::mt19937_64 values(seed ^ 0x9E3779B97F4A7C15ull);
   std::uniform_real_distribution<double> variable(-4, 4);
