@@ -123,12 +123,18 @@ std::string RegisterName(csh cs, unsigned reg) {
 
 const char* SizeName(int size) {
   switch (size) {
-    case 1: return "byte ptr ";
-    case 2: return "word ptr ";
-    case 4: return "dword ptr ";
-    case 8: return "qword ptr ";
-    case 10: return "xword ptr ";
-    default: return "";
+    case 1:
+      return "byte ptr ";
+    case 2:
+      return "word ptr ";
+    case 4:
+      return "dword ptr ";
+    case 8:
+      return "qword ptr ";
+    case 10:
+      return "xword ptr ";
+    default:
+      return "";
   }
 }
 
@@ -166,7 +172,8 @@ std::string Canonical(csh cs, const cs_insn& insn) {
           if (!inner.empty()) inner += op.mem.disp < 0 ? " - " : " + ";
           long long d = op.mem.disp;
           if (!inner.empty() && d < 0) d = -d;
-          std::snprintf(buffer, sizeof buffer, "0x%llx", inner.empty() ? (long long)uint32_t(d) : d);
+          std::snprintf(buffer, sizeof buffer, "0x%llx",
+                        inner.empty() ? (long long)uint32_t(d) : d);
           inner += buffer;
         }
         ops.push_back(m + inner + "]");
@@ -267,7 +274,8 @@ RoutineCheck CheckRoutine(Decoder& d, const uint8_t* code, size_t limit, const I
       return check;
     }
     if (walked == 0) return check;
-    if (form->length == 6 || form->length == 7) check.addresses.push_back(Read32(code + offset + form->length - 4));
+    if (form->length == 6 || form->length == 7)
+      check.addresses.push_back(Read32(code + offset + form->length - 4));
     ++check.instructions;
     offset += static_cast<size_t>(walked);
   }
@@ -343,7 +351,9 @@ TEST_F(CapstoneTest, EveryTableRowDecodesAsTheManualSays) {
   }
   const uint8_t loadForm[] = {0xB8, 0x20, 0x00, 0x00, 0x00, 0x90, 0xC3};
   EXPECT_EQ(CheckRoutine(decoder32_, loadForm, sizeof loadForm, kIntelForms,
-                         sizeof kIntelForms / sizeof kIntelForms[0]).fault, "");
+                         sizeof kIntelForms / sizeof kIntelForms[0])
+                .fault,
+            "");
 }
 
 // The checker itself reports a wrong row, a length the decoder does not
@@ -354,17 +364,24 @@ TEST_F(CapstoneTest, DisagreementsAreReported) {
   std::memcpy(wrong, kIntelForms, sizeof wrong);
   wrong[0].mnemonic = "fmulp";  // DE C1 named as FMULP
   const uint8_t fadd[] = {0xDE, 0xC1, 0xC3};
-  EXPECT_NE(CheckRoutine(decoder32_, fadd, sizeof fadd, wrong, sizeof wrong / sizeof wrong[0]).fault, "");
+  EXPECT_NE(
+      CheckRoutine(decoder32_, fadd, sizeof fadd, wrong, sizeof wrong / sizeof wrong[0]).fault, "");
   wrong[0].mnemonic = "faddp";
   wrong[1].length = 5;  // FADD m64 said to be 5 bytes
   const uint8_t faddMem[] = {0xDC, 0x05, 0x38, 0x51, 0x40, 0x00, 0xC3};
-  EXPECT_NE(CheckRoutine(decoder32_, faddMem, sizeof faddMem, wrong, sizeof wrong / sizeof wrong[0]).fault, "");
+  EXPECT_NE(CheckRoutine(decoder32_, faddMem, sizeof faddMem, wrong, sizeof wrong / sizeof wrong[0])
+                .fault,
+            "");
   const uint8_t unknown[] = {0xD9, 0xE8, 0xCC, 0xC3};
   EXPECT_NE(CheckRoutine(decoder32_, unknown, sizeof unknown, kIntelForms,
-                         sizeof kIntelForms / sizeof kIntelForms[0]).fault, "");
+                         sizeof kIntelForms / sizeof kIntelForms[0])
+                .fault,
+            "");
   const uint8_t unterminated[] = {0xD9, 0xE8, 0xDD, 0xD8};
   EXPECT_NE(CheckRoutine(decoder32_, unterminated, sizeof unterminated, kIntelForms,
-                         sizeof kIntelForms / sizeof kIntelForms[0]).fault, "");
+                         sizeof kIntelForms / sizeof kIntelForms[0])
+                .fault,
+            "");
 }
 
 TEST_F(CapstoneTest, CompiledRoutinesDecodeAsTheirWalk) {

@@ -154,7 +154,8 @@ Term Combine(std::string text, Real value, Real bound, const Term& a, const Term
   t.text = std::move(text);
   t.value = value;
   t.bound = bound + fabsl(value);  // the operation's own rounding
-  t.outOfRange = a.outOfRange || BeyondDouble(a.value) || (b && (b->outOfRange || BeyondDouble(b->value)));
+  t.outOfRange =
+      a.outOfRange || BeyondDouble(a.value) || (b && (b->outOfRange || BeyondDouble(b->value)));
   const bool operandFailed = !Finite(a.value) || (b && !Finite(b->value));
   t.masked = a.masked || (b && b->masked) || (operandFailed && Finite(value));
   // A bound that does not exist for a value that does: a pole's derivative.
@@ -186,16 +187,20 @@ class Generator {
   Term Leaf() {
     Term t;
     const int kind = Pick(3);
-    if (kind == 0) t.text = "x", t.value = x_;
-    else if (kind == 1) t.text = "y", t.value = y_;
-    else return Constant(0.001, 9.999);
+    if (kind == 0)
+      t.text = "x", t.value = x_;
+    else if (kind == 1)
+      t.text = "y", t.value = y_;
+    else
+      return Constant(0.001, 9.999);
     return t;
   }
 
   // A decimal with three places; both parse the text to the same double.
   Term Constant(double low, double high) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.3f", std::uniform_real_distribution<double>(low, high)(rng_));
+    std::snprintf(text, sizeof text, "%.3f",
+                  std::uniform_real_distribution<double>(low, high)(rng_));
     Term t;
     t.text = text;
     t.value = std::strtod(text, nullptr);
@@ -214,11 +219,12 @@ class Generator {
       case '-':
         return Combine(text, a.value - b.value, a.bound + b.bound, a, &b);
       case '*':
-        return Combine(text, a.value * b.value,
-                       fabsl(b.value) * a.bound + fabsl(a.value) * b.bound, a, &b);
+        return Combine(text, a.value * b.value, fabsl(b.value) * a.bound + fabsl(a.value) * b.bound,
+                       a, &b);
       default:
         t = Combine(text, a.value / b.value,
-                    a.bound / fabsl(b.value) + fabsl(a.value) * b.bound / (b.value * b.value), a, &b);
+                    a.bound / fabsl(b.value) + fabsl(a.value) * b.bound / (b.value * b.value), a,
+                    &b);
         t.fragile |= Jumps([&](Real da, Real db) { return (a.value + da) / (b.value + db); },
                            t.value, ra, rb);
         return t;
@@ -269,9 +275,9 @@ class Generator {
     const Function2& f = kFunctions2[Pick(sizeof kFunctions2 / sizeof kFunctions2[0])];
     const Term a = Expression(depth + 1), b = Expression(depth + 1);
     const Real v = f.f(a.value, b.value);
-    Term t = Combine(std::string(f.name) + "(" + a.text + "," + b.text + ")", v,
-                     fabsl(f.da(a.value, b.value)) * a.bound + fabsl(f.db(a.value, b.value)) * b.bound,
-                     a, &b);
+    Term t = Combine(
+        std::string(f.name) + "(" + a.text + "," + b.text + ")", v,
+        fabsl(f.da(a.value, b.value)) * a.bound + fabsl(f.db(a.value, b.value)) * b.bound, a, &b);
     t.fragile |= Jumps([&](Real ea, Real eb) { return f.f(a.value + ea, b.value + eb); }, v,
                        Radius(a), Radius(b));
     return t;
@@ -323,11 +329,11 @@ struct Tally {
 // magnitudes of either sign, and values near 0.
 TEST(MuParserTest, FunctionsAtTheirEdgesAgree) {
   const char* const kTexts[] = {
-      "sinh(-30)",    "sinh(-50)",    "sinh(-700)",   "sinh(30)",    "sinh(-1e-10)",
-      "cosh(-50)",    "tanh(-50)",    "tanh(1e-10)",  "exp(-700)",   "exp(700)",
-      "asinh(-1e10)", "asinh(1e10)",  "acosh(1e10)",  "atan(-1e300)", "ln(1e-300)",
-      "log10(1e300)", "log2(1e-300)", "sqrt(1e-300)", "sin(-1e5)",   "cos(1e5)",
-      "tan(-1e5)",    "(1e-3)^(-100)", "(1e3)^(100)", "(-2)^(-3)",   "atan2(-1e-300,-1)",
+      "sinh(-30)",    "sinh(-50)",     "sinh(-700)",   "sinh(30)",     "sinh(-1e-10)",
+      "cosh(-50)",    "tanh(-50)",     "tanh(1e-10)",  "exp(-700)",    "exp(700)",
+      "asinh(-1e10)", "asinh(1e10)",   "acosh(1e10)",  "atan(-1e300)", "ln(1e-300)",
+      "log10(1e300)", "log2(1e-300)",  "sqrt(1e-300)", "sin(-1e5)",    "cos(1e5)",
+      "tan(-1e5)",    "(1e-3)^(-100)", "(1e3)^(100)",  "(-2)^(-3)",    "atan2(-1e-300,-1)",
   };
   DefineStartValues();
   mu::Parser peer;
@@ -350,8 +356,9 @@ TEST(MuParserTest, FunctionsAtTheirEdgesAgree) {
 TEST(MuParserTest, RandomExpressionsAgree) {
   const uint64_t seed = EnvironmentNumber("VORN_MUPARSER_SEED", 20250101);
   const int count = int(EnvironmentNumber("VORN_MUPARSER_COUNT", kDefaultCount));
-  std::printf("muParser comparison: seed %llu (replay with VORN_MUPARSER_SEED=%llu), %d expressions\n",
-              (unsigned long long)seed, (unsigned long long)seed, count);
+  std::printf(
+      "muParser comparison: seed %llu (replay with VORN_MUPARSER_SEED=%llu), %d expressions\n",
+      (unsigned long long)seed, (unsigned long long)seed, count);
   ::testing::Test::RecordProperty("seed", std::to_string(seed));
 
   DefineStartValues();
@@ -381,8 +388,8 @@ TEST(MuParserTest, RandomExpressionsAgree) {
     ExprSetVariable("y", y);
     int32_t position = 0;
     const int32_t compiled = ExprCompile(term.text.c_str(), CodeBuffer, &ResultValue, &position);
-    if (compiled == kExprTooDeep || compiled == kExprRoutineTooLong || compiled == kExprTooComplex ||
-        compiled == kExprTooManyConstants) {
+    if (compiled == kExprTooDeep || compiled == kExprRoutineTooLong ||
+        compiled == kExprTooComplex || compiled == kExprTooManyConstants) {
       ++tally.notCompiled;
       continue;
     }
@@ -427,10 +434,12 @@ TEST(MuParserTest, RandomExpressionsAgree) {
     EXPECT_NEAR(ours, theirs, tolerance);
     ++tally.compared;
   }
-  std::printf("compared %d, faults in both %d, not compiled %d, ill-conditioned %d, beyond double range %d, "
-              "fault hidden by a later operation %d\n",
-              tally.compared, tally.bothFault, tally.notCompiled, tally.fragile, tally.outOfRange,
-              tally.masked);
+  std::printf(
+      "compared %d, faults in both %d, not compiled %d, ill-conditioned %d, beyond double range "
+      "%d, "
+      "fault hidden by a later operation %d\n",
+      tally.compared, tally.bothFault, tally.notCompiled, tally.fragile, tally.outOfRange,
+      tally.masked);
   // A generator that makes mostly unusable expressions would test little.
   EXPECT_GT(tally.compared + tally.bothFault, count / 2);
 }

@@ -19,8 +19,8 @@
 // response without a flag: a NaN or an infinity in ResultValue. Its fyl2x
 // gives no NaN at all for operands at or below zero, so ln(0) and kin are
 // not run here.
-#include <unicorn/unicorn.h>
 #include <gtest/gtest.h>
+#include <unicorn/unicorn.h>
 
 #include <cmath>
 #include <cstdio>
@@ -75,19 +75,21 @@ const uint8_t kSum32Code[] = {
 };
 
 struct Emulated32 {
-  bool completed = false;     // reached the end of the stub
-  bool mathFault = false;     // #MF raised
-  uint16_t status = 0;        // x87 status word at the end
-  uint32_t interrupt = 0;     // another interrupt, if one came
-  std::string error;          // Unicorn's error, if any
-  double result = 0;          // ResultValue as the emulated routine left it
-  bool stackBalanced = false; // esp and the x87 top as before the call
+  bool completed = false;      // reached the end of the stub
+  bool mathFault = false;      // #MF raised
+  uint16_t status = 0;         // x87 status word at the end
+  uint32_t interrupt = 0;      // another interrupt, if one came
+  std::string error;           // Unicorn's error, if any
+  double result = 0;           // ResultValue as the emulated routine left it
+  bool stackBalanced = false;  // esp and the x87 top as before the call
 };
 
 void OnInterrupt(uc_engine* uc, uint32_t number, void* user) {
   Emulated32& out = *static_cast<Emulated32*>(user);
-  if (number == kMathFault) out.mathFault = true;
-  else out.interrupt = number;
+  if (number == kMathFault)
+    out.mathFault = true;
+  else
+    out.interrupt = number;
   uc_reg_read(uc, UC_X86_REG_FPSW, &out.status);
   uc_emu_stop(uc);
 }
@@ -104,9 +106,12 @@ std::string CopyLowPages(uc_engine* uc) {
     char perms[8] = {0};
     if (std::sscanf(line, "%lx-%lx %7s", &start, &end, perms) != 3) continue;
     if (end > kAddressReach || perms[0] != 'r' || std::strstr(line, "[heap]")) continue;
-    if (start < kStubBase + kStubSize && end > kStubBase) error = "the stub region is in use";
-    else if (uc_mem_map(uc, start, end - start, UC_PROT_ALL) != UC_ERR_OK) error = "uc_mem_map failed";
-    else if (uc_mem_write(uc, start, reinterpret_cast<const void*>(start), end - start) != UC_ERR_OK)
+    if (start < kStubBase + kStubSize && end > kStubBase)
+      error = "the stub region is in use";
+    else if (uc_mem_map(uc, start, end - start, UC_PROT_ALL) != UC_ERR_OK)
+      error = "uc_mem_map failed";
+    else if (uc_mem_write(uc, start, reinterpret_cast<const void*>(start), end - start) !=
+             UC_ERR_OK)
       error = "uc_mem_write failed";
   }
   std::fclose(maps);
@@ -229,8 +234,8 @@ TEST_F(UnicornTest, RoutinesGiveTheNativeResult) {
       const Emulated32 emulated = RunEmulated();
       ASSERT_TRUE(native.completed) << native.message;
       ASSERT_EQ(emulated.error, "");
-      ASSERT_TRUE(emulated.completed) << "interrupt " << emulated.interrupt << ", status "
-                                      << std::hex << emulated.status;
+      ASSERT_TRUE(emulated.completed)
+          << "interrupt " << emulated.interrupt << ", status " << std::hex << emulated.status;
       EXPECT_TRUE(emulated.stackBalanced);
       if (e.emulated == Emulated::kExact) {
         EXPECT_EQ(Bits(emulated.result), Bits(native.result))
