@@ -476,7 +476,7 @@ vorn_pow:                               # b a
 
 # ---------------------------------------------------------------- the table
 
-        .data
+        .section .rodata
         .balign 4
         .globl  ExprFunctionTable
 ExprFunctionTable:
