@@ -12,32 +12,6 @@ void Put32(uint8_t* p, uint32_t v) {
 uint8_t ModRm(int mod, int digit, int rm) { return uint8_t(mod << 6 | digit << 3 | rm); }
 }  // namespace
 
-uint8_t* Assembler::Reserve(int n) {
-  if (failed_ || size_ + n > kStagingSize) {
-    failed_ = true;
-    return nullptr;
-  }
-  uint8_t* p = bytes_ + size_;
-  size_ += n;
-  return p;
-}
-
-void Assembler::Byte1(uint8_t b) {
-  if (uint8_t* p = Reserve(1)) p[0] = b;
-}
-
-void Assembler::Bytes2(uint8_t b0, uint8_t b1) {
-  if (uint8_t* p = Reserve(2)) p[0] = b0, p[1] = b1;
-}
-
-void Assembler::MemoryForm(uint8_t op, int digit, uint32_t address) {
-  if (uint8_t* p = Reserve(6)) {
-    p[0] = op;
-    p[1] = ModRm(0, digit, 5);
-    Put32(p + 2, address);
-  }
-}
-
 void Assembler::CallIndexed(uint32_t table) {
   if (uint8_t* p = Reserve(7)) {
     p[0] = 0xFF;

@@ -63,11 +63,33 @@ class Assembler {
 
  private:
   // Reserves n bytes, or marks the routine failed and returns nullptr.
-  uint8_t* Reserve(int n);
-  void Byte1(uint8_t b);
-  void Bytes2(uint8_t b0, uint8_t b1);
-  // op, ModRM with mod=00 rm=101 (a 32-bit absolute address) and the digit.
-  void MemoryForm(uint8_t op, int digit, uint32_t address);
+  uint8_t* Reserve(int n) {
+    if (failed_ || size_ + n > kStagingSize) {
+      failed_ = true;
+      return nullptr;
+    }
+    uint8_t* p = bytes_ + size_;
+    size_ += n;
+    return p;
+  }
+  void Byte1(uint8_t b) {
+    if (uint8_t* p = Reserve(1)) p[0] = b;
+  }
+  void Bytes2(uint8_t b0, uint8_t b1) {
+    if (uint8_t* p = Reserve(2)) p[0] = b0, p[1] = b1;
+  }
+  // op, ModRM with mod=00 rm=101 (a 32-bit absolute address) and the digit,
+  // then the address, least significant byte first.
+  void MemoryForm(uint8_t op, int digit, uint32_t address) {
+    if (uint8_t* p = Reserve(6)) {
+      p[0] = op;
+      p[1] = uint8_t(digit << 3 | 5);
+      p[2] = uint8_t(address);
+      p[3] = uint8_t(address >> 8);
+      p[4] = uint8_t(address >> 16);
+      p[5] = uint8_t(address >> 24);
+    }
+  }
 
   uint8_t bytes_[kStagingSize];
   int size_ = 0;

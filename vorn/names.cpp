@@ -8,11 +8,18 @@
 
 namespace vorn {
 
+namespace {
+// Lower-case names, as the constant lookups below need them at compile time.
+constexpr const char* kNamedConstantNames[] = {"pi", "e"};
+}  // namespace
+
 const NamedConstant kNamedConstants[] = {
-    {"pi", 3.14159265358979323846},
-    {"e", 2.71828182845904523536},
+    {kNamedConstantNames[0], 3.14159265358979323846},
+    {kNamedConstantNames[1], 2.71828182845904523536},
 };
-enum : int { kNamedConstantCount = sizeof(kNamedConstants) / sizeof(kNamedConstants[0]) };
+enum : int {
+  kNamedConstantCount = sizeof(kNamedConstantNames) / sizeof(kNamedConstantNames[0])
+};
 
 namespace {
 
@@ -40,15 +47,55 @@ static_assert(kByLetter.start[26] == kBuiltinCount, "every built-in name begins 
 template <typename Record, int kNameSize>
 int FindRecord(const Record* table, const char* text, int length) {
   if (length >= kNameSize) return -1;
-  char first = LowerAscii(text[0]);
+  char first = FoldNameChar(text[0]);
   for (int i = 0; table[i].name[0] != 0; ++i) {
     const char* name = table[i].name;
-    if (LowerAscii(name[0]) == first && name[length] == 0 && NameEquals(text, length, name)) {
+    if (FoldNameChar(name[0]) == first && name[length] == 0 && NameEquals(text, length, name)) {
       return i;
     }
   }
   return -1;
 }
+
+// The built-ins and the named constants, grouped by first letter, with their
+// lengths: an expression's name is compared only with the reserved names that
+// begin and end like it.
+struct ReservedName {
+  const char* name;
+  int8_t length;
+  NameKind kind;
+  int8_t index;
+};
+
+constexpr int8_t LengthOf(const char* name) {
+  int8_t n = 0;
+  while (name[n] != 0) ++n;
+  return n;
+}
+
+enum : int { kReservedCount = kBuiltinCount + kNamedConstantCount };
+
+struct ReservedByLetter {
+  int8_t start[27];  // group of letter c: names[start[c] .. start[c+1])
+  ReservedName names[kReservedCount];
+  constexpr ReservedByLetter() : start(), names() {
+    int k = 0;
+    for (int c = 0; c < 26; ++c) {
+      start[c] = int8_t(k);
+      for (int i = 0; i < kBuiltinCount; ++i) {
+        const char* name = kBuiltins[i].name;
+        if (name[0] == 'a' + c) names[k++] = {name, LengthOf(name), NameKind::kBuiltin, int8_t(i)};
+      }
+      for (int i = 0; i < kNamedConstantCount; ++i) {
+        const char* name = kNamedConstantNames[i];
+        if (name[0] == 'a' + c) names[k++] = {name, LengthOf(name), NameKind::kConstant, int8_t(i)};
+      }
+    }
+    start[26] = int8_t(k);
+  }
+};
+constexpr ReservedByLetter kReserved;
+static_assert(kReserved.start[26] == kReservedCount, "every reserved name begins with a-z");
 
 }  // namespace
 
@@ -74,6 +121,19 @@ int FindNamedConstant(const char* text, int length) {
     if (NameEquals(text, length, kNamedConstants[i].name)) return i;
   }
   return -1;
+}
+
+NameMeaning LookUpName(const char* text, int length) {
+  unsigned letter = unsigned(FoldNameChar(text[0]) - 'a');
+  if (letter < 26) {
+    for (int k = kReserved.start[letter]; k < kReserved.start[letter + 1]; ++k) {
+      const ReservedName& r = kReserved.names[k];
+      if (r.length == length && NameEquals(text, length, r.name)) return {r.kind, r.index};
+    }
+  }
+  if (int v = FindVariable(text, length); v >= 0) return {NameKind::kVariable, v};
+  if (int f = FindUserFunction(text, length); f >= 0) return {NameKind::kUserFunction, f};
+  return {NameKind::kUnknown, -1};
 }
 
 namespace {

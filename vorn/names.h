@@ -19,10 +19,16 @@ inline bool IsNameStart(char c) {
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 inline bool IsNameChar(char c) { return IsNameStart(c) || IsDigit(c); }
 
-// Whether text[0..length) spells name, ignoring ASCII case.
+// The case fold of a name character: setting bit 5 turns A-Z into a-z and
+// leaves a-z, digits and "_" apart from one another and from a name's
+// terminating zero (which becomes a space).
+inline char FoldNameChar(char c) { return char(c | 0x20); }
+
+// Whether text[0..length), a run of name characters, spells name, ignoring
+// ASCII case.
 inline bool NameEquals(const char* text, int length, const char* name) {
   for (int i = 0; i < length; ++i) {
-    if (LowerAscii(text[i]) != LowerAscii(name[i])) return false;  // also stops at name's end
+    if (FoldNameChar(text[i]) != FoldNameChar(name[i])) return false;  // also stops at name's end
   }
   return name[length] == 0;
 }
@@ -39,5 +45,15 @@ struct NamedConstant {
 };
 extern const NamedConstant kNamedConstants[];
 int FindNamedConstant(const char* text, int length);
+
+// What a name in an expression stands for. The library keeps the four kinds
+// apart (a new variable or user function may not take a name already used
+// by another kind), so one lookup answers for all of them.
+enum class NameKind : uint8_t { kUnknown, kVariable, kConstant, kBuiltin, kUserFunction };
+struct NameMeaning {
+  NameKind kind;
+  int index;  // into ExprVariables, kNamedConstants, kBuiltins or ExprUserFunctions
+};
+NameMeaning LookUpName(const char* text, int length);
 
 }  // namespace vorn

@@ -68,31 +68,46 @@ ParseResult Parser::Parse() {
   return {kExprOk, 0, root};
 }
 
-// expr = add
-int Parser::Expr() { return Add(); }
+namespace {
 
-// add = mul ("+" mul | "-" mul)*
-int Parser::Add() {
-  int node = Mul();
-  while (node >= 0 && (IsPunct('+') || IsPunct('-'))) {
-    NodeKind kind = token_.punct == '+' ? NodeKind::kAdd : NodeKind::kSub;
-    size_t position = token_.start;
-    Advance();
-    int rhs = Mul();
-    node = rhs < 0 ? -1 : MakeBinary(kind, node, rhs, position);
+// The binary operators by their character: how tightly each binds (0 for
+// a character that is none) and the node it makes. All are left-associative.
+struct BinaryOperator {
+  uint8_t level = 0;
+  NodeKind kind = NodeKind::kConst;
+};
+
+struct BinaryOperators {
+  BinaryOperator of[256];
+  constexpr BinaryOperators() : of() {
+    of[uint8_t('+')] = {kAddLevel, NodeKind::kAdd};
+    of[uint8_t('-')] = {kAddLevel, NodeKind::kSub};
+    of[uint8_t('*')] = {kMulLevel, NodeKind::kMul};
+    of[uint8_t('/')] = {kMulLevel, NodeKind::kDiv};
   }
-  return node;
-}
+};
+constexpr BinaryOperators kBinaryOperators;
 
-// mul = unary ("*" unary | "/" unary)*
-int Parser::Mul() {
+}  // namespace
+
+// expr = add
+// add  = mul ("+" mul | "-" mul)*
+// mul  = unary ("*" unary | "/" unary)*
+//
+// Both levels are read by one loop: an operand is followed by operators of
+// at least minLevel, and the right operand of each takes only the operators
+// that bind more tightly than it does.
+int Parser::Expr() { return Binary(kAddLevel); }
+
+int Parser::Binary(int minLevel) {
   int node = Unary();
-  while (node >= 0 && (IsPunct('*') || IsPunct('/'))) {
-    NodeKind kind = token_.punct == '*' ? NodeKind::kMul : NodeKind::kDiv;
+  while (node >= 0) {
+    const BinaryOperator& op = kBinaryOperators.of[uint8_t(token_.punct)];
+    if (op.level < minLevel) break;  // also a token that is no operator
     size_t position = token_.start;
     Advance();
-    int rhs = Unary();
-    node = rhs < 0 ? -1 : MakeBinary(kind, node, rhs, position);
+    int rhs = op.level == kMulLevel ? Unary() : Binary(op.level + 1);
+    node = rhs < 0 ? -1 : MakeBinary(op.kind, node, rhs, position);
   }
   return node;
 }
@@ -167,25 +182,28 @@ int Parser::Primary() {
 
 // name = variable | constant | function "(" args? ")"
 int Parser::Name() {
-  const char* spelling = text_ + token_.start;
   int length = token_.length > 64 ? 65 : int(token_.length);  // no record holds a longer name
   size_t position = token_.start;
-  if (int v = FindVariable(spelling, length); v >= 0) {
-    int node = NewNode(NodeKind::kVar, position);
-    if (node >= 0) nodes_[node].index = int16_t(v);
-    Advance();
-    return node;
+  NameMeaning meaning = LookUpName(text_ + position, length);
+  switch (meaning.kind) {
+    case NameKind::kVariable: {
+      int node = NewNode(NodeKind::kVar, position);
+      if (node >= 0) nodes_[node].index = int16_t(meaning.index);
+      Advance();
+      return node;
+    }
+    case NameKind::kConstant:
+      Advance();
+      return MakeConst(kNamedConstants[meaning.index].value, position);
+    case NameKind::kUnknown:
+      return FailAt(kExprUnknownName, position);
+    default:
+      break;
   }
-  if (int c = FindNamedConstant(spelling, length); c >= 0) {
-    Advance();
-    return MakeConst(kNamedConstants[c].value, position);
-  }
-  int builtin = FindBuiltin(spelling, length);
-  int userFunction = builtin < 0 ? FindUserFunction(spelling, length) : -1;
-  if (builtin < 0 && userFunction < 0) return FailAt(kExprUnknownName, position);
   Advance();
   if (!IsPunct('(')) return Fail(kExprMissingOpenParen, kExprMissingOpenParen);
-  return Call(builtin, userFunction, position);
+  bool builtin = meaning.kind == NameKind::kBuiltin;
+  return Call(builtin ? meaning.index : -1, builtin ? -1 : meaning.index, position);
 }
 
 // call = "(" (expr ("," expr)*)? ")"

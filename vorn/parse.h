@@ -18,6 +18,9 @@ enum : int {
   kMaxIntegerExponent = 64,  // larger integer exponents call pow
 };
 
+// How tightly the binary operators bind.
+enum : uint8_t { kAddLevel = 1, kMulLevel = 2 };
+
 enum class NodeKind : uint8_t {
   kConst,     // value
   kVar,       // index into ExprVariables
@@ -58,8 +61,7 @@ class Parser {
 
  private:
   int Expr();
-  int Add();
-  int Mul();
+  int Binary(int minLevel);
   int Unary();
   int Power();
   int Exponent();
