@@ -242,7 +242,7 @@ int Parser::Call(int builtin, int userFunction, size_t position) {
   return CheckNeed(node) ? node : -1;
 }
 
-int Parser::NewNode(NodeKind kind, size_t position) {
+inline int Parser::NewNode(NodeKind kind, size_t position) {
   if (count_ == kMaxNodes) return FailAt(kExprTooComplex, position);
   Node& n = nodes_[count_];
   n.kind = kind;
@@ -252,7 +252,7 @@ int Parser::NewNode(NodeKind kind, size_t position) {
   return count_++;
 }
 
-int Parser::MakeConst(double value, size_t position) {
+inline int Parser::MakeConst(double value, size_t position) {
   int node = NewNode(NodeKind::kConst, position);
   if (node >= 0) nodes_[node].value = value;
   return node;
@@ -272,7 +272,7 @@ int Parser::MakeNeg(int operand, size_t position) {
   return node;
 }
 
-bool Parser::IsLeaf(int i) const {
+inline bool Parser::IsLeaf(int i) const {
   return nodes_[i].kind == NodeKind::kConst || nodes_[i].kind == NodeKind::kVar;
 }
 
@@ -337,13 +337,13 @@ int Parser::MakeBuiltin(int index, int lhs, int rhs, size_t position) {
   return CheckNeed(node) ? node : -1;
 }
 
-bool Parser::CheckNeed(int node) {
+inline bool Parser::CheckNeed(int node) {
   if (nodes_[node].need <= kExprFpuRegisters) return true;
   FailAt(kExprTooDeep, nodes_[node].position);
   return false;
 }
 
-bool Parser::Enter() {
+inline bool Parser::Enter() {
   if (nesting_ < kMaxNesting) {
     ++nesting_;
     return true;
