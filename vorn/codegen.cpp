@@ -96,29 +96,22 @@ class Generator {
     }
   }
 
-  // One arithmetic operation in each of its four forms.
+  // One arithmetic operation in each of its four forms, by encoding.
   struct OpForms {
-    void (Assembler::*mem)(uint32_t);         // ST0 = ST0 op m64
-    void (Assembler::*reverseMem)(uint32_t);  // ST0 = m64 op ST0
-    void (Assembler::*pop)();                 // ST1 = ST1 op ST0, pop
-    void (Assembler::*reversePop)();          // ST1 = ST0 op ST1, pop
+    uint8_t mem;         // DC /digit: ST0 = ST0 op m64
+    uint8_t reverseMem;  // DC /digit: ST0 = m64 op ST0
+    uint8_t pop;         // DE modrm: ST1 = ST1 op ST0, pop
+    uint8_t reversePop;  // DE modrm: ST1 = ST0 op ST1, pop
   };
 
   static const OpForms& FormsOf(NodeKind kind) {
-    static const OpForms kAdd{&Assembler::FaddMem, &Assembler::FaddMem, &Assembler::Faddp,
-                              &Assembler::Faddp};
-    static const OpForms kSub{&Assembler::FsubMem, &Assembler::FsubrMem, &Assembler::Fsubp,
-                              &Assembler::Fsubrp};
-    static const OpForms kMul{&Assembler::FmulMem, &Assembler::FmulMem, &Assembler::Fmulp,
-                              &Assembler::Fmulp};
-    static const OpForms kDiv{&Assembler::FdivMem, &Assembler::FdivrMem, &Assembler::Fdivp,
-                              &Assembler::Fdivrp};
-    switch (kind) {
-      case NodeKind::kAdd: return kAdd;
-      case NodeKind::kSub: return kSub;
-      case NodeKind::kMul: return kMul;
-      default: return kDiv;
-    }
+    static const OpForms kForms[] = {
+        {0, 0, 0xC1, 0xC1},  // kAdd: fadd, fadd, faddp, faddp
+        {4, 5, 0xE9, 0xE1},  // kSub: fsub, fsubr, fsubp, fsubrp
+        {1, 1, 0xC9, 0xC9},  // kMul: fmul, fmul, fmulp, fmulp
+        {6, 7, 0xF9, 0xF1},  // kDiv: fdiv, fdivr, fdivp, fdivrp
+    };
+    return kForms[int(kind) - int(NodeKind::kAdd)];
   }
 
   // Operands that are leaves become memory operands; of two computed
@@ -128,20 +121,18 @@ class Generator {
     const OpForms& f = FormsOf(n.kind);
     if (IsLeaf(n.rhs)) {
       Gen(n.lhs);
-      uint32_t a = LeafAddress(n.rhs);
-      (out_.*f.mem)(a);
+      out_.ArithmeticMem(f.mem, LeafAddress(n.rhs));
     } else if (IsLeaf(n.lhs)) {
       Gen(n.rhs);
-      uint32_t a = LeafAddress(n.lhs);
-      (out_.*f.reverseMem)(a);
+      out_.ArithmeticMem(f.reverseMem, LeafAddress(n.lhs));
     } else if (tree_.At(n.lhs).need >= tree_.At(n.rhs).need) {
       Gen(n.lhs);
       Gen(n.rhs);
-      (out_.*f.pop)();
+      out_.ArithmeticPop(f.pop);
     } else {
       Gen(n.rhs);
       Gen(n.lhs);
-      (out_.*f.reversePop)();
+      out_.ArithmeticPop(f.reversePop);
     }
   }
 
@@ -195,8 +186,9 @@ class Generator {
 
   // cdecl: the arguments pushed last first, the first ending at the lowest
   // address; a leaf's double as two halves, high half first; a computed one
-  // stored into 8 bytes made below the stack pointer.
-  void GenUserCall(const Node& n) {
+  // stored into 8 bytes made below the stack pointer. Kept out of Gen so that
+  // its argument list does not enlarge every frame of the recursion.
+  __attribute__((noinline)) void GenUserCall(const Node& n) {
     int args[kMaxNodes];
     int count = 0;
     for (int a = n.lhs; a >= 0; a = tree_.At(a).next) args[count++] = a;

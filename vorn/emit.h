@@ -30,6 +30,11 @@ class Assembler {
   void FdivMem(uint32_t address) { MemoryForm(0xDC, 6, address); }
   void FdivrMem(uint32_t address) { MemoryForm(0xDC, 7, address); }
 
+  // The two families above and below by their encoding: DC /digit m64 and
+  // DE modrm, for code that picks the operation from a table.
+  void ArithmeticMem(int digit, uint32_t address) { MemoryForm(0xDC, digit, address); }
+  void ArithmeticPop(uint8_t modrm) { Bytes2(0xDE, modrm); }
+
   // x87 register forms: the popping ones combine ST(1) with ST(0).
   void Faddp() { Bytes2(0xDE, 0xC1); }   // ST1 = ST1 + ST0, pop
   void Fmulp() { Bytes2(0xDE, 0xC9); }   // ST1 = ST1 * ST0, pop

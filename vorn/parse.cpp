@@ -126,7 +126,7 @@ int Parser::Unary() {
 }
 
 // power = primary ("^" exponent)?
-int Parser::Power() {
+inline int Parser::Power() {
   int base = Primary();
   if (base < 0 || !IsPunct('^')) return base;
   size_t position = token_.start;
@@ -154,7 +154,7 @@ int Parser::Exponent() {
 }
 
 // primary = number | "(" expr ")" | name
-int Parser::Primary() {
+inline int Parser::Primary() {
   switch (token_.kind) {
     case TokenKind::kNumber: {
       int node = MakeConst(token_.value, token_.start);
@@ -181,7 +181,7 @@ int Parser::Primary() {
 }
 
 // name = variable | constant | function "(" args? ")"
-int Parser::Name() {
+inline int Parser::Name() {
   int length = token_.length > 64 ? 65 : int(token_.length);  // no record holds a longer name
   size_t position = token_.start;
   NameMeaning meaning = LookUpName(text_ + position, length);

@@ -25,7 +25,7 @@ enum class NodeKind : uint8_t {
   kConst,     // value
   kVar,       // index into ExprVariables
   kNeg,       // -lhs
-  kAdd,       // lhs + rhs
+  kAdd,       // lhs + rhs (the four arithmetic kinds in this order)
   kSub,       // lhs - rhs
   kMul,       // lhs * rhs
   kDiv,       // lhs / rhs
