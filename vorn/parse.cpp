@@ -57,6 +57,18 @@ bool FoldIntegerPower(double a, int n, double* out) {
   return ExactDouble(r, out);
 }
 
+// Whether value is a power of two whose reciprocal is a normal double: then
+// dividing by it and multiplying by the reciprocal give the same result to
+// the last bit, and the multiplication is the faster instruction.
+bool ExactReciprocal(double value, double* reciprocal) {
+  int exponent;
+  if (!std::isnormal(value) || std::fabs(std::frexp(value, &exponent)) != 0.5) return false;
+  double r = 1.0 / value;
+  if (!std::isnormal(r)) return false;
+  *reciprocal = r;
+  return true;
+}
+
 }  // namespace
 
 ParseResult Parser::Parse() {
@@ -284,6 +296,10 @@ int Parser::MakeBinary(NodeKind kind, int lhs, int rhs, size_t position) {
       if (rhs == count_ - 1) --count_;  // the right operand's node is free again
       return lhs;
     }
+  }
+  if (kind == NodeKind::kDiv && nodes_[rhs].kind == NodeKind::kConst &&
+      ExactReciprocal(nodes_[rhs].value, &nodes_[rhs].value)) {
+    kind = NodeKind::kMul;
   }
   int node = NewNode(kind, position);
   if (node < 0) return -1;

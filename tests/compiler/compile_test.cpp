@@ -267,6 +267,33 @@ TEST_F(Compile, ConstantsFoldOnlyWhereExact) {
   EXPECT_EQ(ExprConstants[0], -4.0 + 512.0 + 0.5);
 }
 
+// Dividing by a power of two gives the same bits as multiplying by its
+// reciprocal when that is a normal double: FMUL m64 (DC /1) then replaces
+// FDIV m64 (DC /6). Every other divisor is kept.
+TEST_F(Compile, DivisionByAPowerOfTwoBecomesAMultiplication) {
+  struct Case {
+    const char* text;
+    uint8_t modrm;    // 0D: fmul, 35: fdiv
+    double operand;   // the constant in the pool
+  };
+  const Case kCases[] = {
+      {"x / 4", 0x0D, 0.25},
+      {"x / 0.5", 0x0D, 2.0},
+      {"x / -2", 0x0D, -0.5},
+      {"x / 1", 0x0D, 1.0},
+      {"x / 3", 0x35, 3.0},
+      {"x / 0", 0x35, 0.0},
+      // 2^1023: its reciprocal is subnormal
+      {"x / 8.98846567431157953864652595394512366808988489471153286367e307", 0x35, 0x1p1023},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    ASSERT_EQ(Run(c.text), kExprOk);
+    EXPECT_TRUE(HasForms({{0xDD, 0x05, X()}, {0xDC, c.modrm, Pool(0)}}));
+    EXPECT_EQ(ExprConstants[0], c.operand);
+  }
+}
+
 // Each literal's double is the C++ compiler's for the same spelling.
 TEST_F(Compile, NumbersAreReadCorrectlyRounded) {
   struct Literal {
