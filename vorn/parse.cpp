@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #include "compiler/vorn.h"
 #include "vorn/builtins.h"
@@ -59,13 +60,16 @@ bool FoldIntegerPower(double a, int n, double* out) {
 
 // Whether value is a power of two whose reciprocal is a normal double: then
 // dividing by it and multiplying by the reciprocal give the same result to
-// the last bit, and the multiplication is the faster instruction.
+// the last bit, and the multiplication is the faster instruction. Such a
+// double has no fraction bits and a biased exponent from 1 (2^-1022) to
+// 2045 (2^1022).
 bool ExactReciprocal(double value, double* reciprocal) {
-  int exponent;
-  if (!std::isnormal(value) || std::fabs(std::frexp(value, &exponent)) != 0.5) return false;
-  double r = 1.0 / value;
-  if (!std::isnormal(r)) return false;
-  *reciprocal = r;
+  enum : uint64_t { kFractionMask = (uint64_t(1) << 52) - 1 };
+  uint64_t bits;
+  memcpy(&bits, &value, sizeof bits);
+  unsigned biasedExponent = unsigned(bits >> 52) & 0x7FF;
+  if ((bits & kFractionMask) != 0 || biasedExponent < 1 || biasedExponent > 2045) return false;
+  *reciprocal = 1.0 / value;  // exact
   return true;
 }
 
