@@ -113,7 +113,7 @@ constexpr BinaryOperators kBinaryOperators;
 // Both levels are read by one loop: an operand is followed by operators of
 // at least minLevel, and the right operand of each takes only the operators
 // that bind more tightly than it does.
-int Parser::Expr() { return Binary(kAddLevel); }
+inline int Parser::Expr() { return Binary(kAddLevel); }
 
 int Parser::Binary(int minLevel) {
   int node = Unary();
@@ -129,8 +129,12 @@ int Parser::Binary(int minLevel) {
 }
 
 // unary = ("+" | "-") unary | power
-int Parser::Unary() {
+inline int Parser::Unary() {
   if (!IsPunct('+') && !IsPunct('-')) return Power();
+  return SignedUnary();
+}
+
+int Parser::SignedUnary() {
   bool negate = token_.punct == '-';
   size_t position = token_.start;
   if (!Enter()) return -1;

@@ -63,6 +63,7 @@ class Parser {
   int Expr();
   int Binary(int minLevel);
   int Unary();
+  int SignedUnary();  // unary after a sign
   int Power();
   int Exponent();
   int Primary();
