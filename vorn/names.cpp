@@ -45,7 +45,7 @@ static_assert(kByLetter.start[26] == kBuiltinCount, "every built-in name begins 
 // Records end at the first empty name; a name that cannot fit a record is
 // in none.
 template <typename Record, int kNameSize>
-int FindRecord(const Record* table, const char* text, int length) {
+inline int FindRecord(const Record* table, const char* text, int length) {
   if (length >= kNameSize) return -1;
   char first = FoldNameChar(text[0]);
   for (int i = 0; table[i].name[0] != 0; ++i) {
@@ -131,8 +131,10 @@ NameMeaning LookUpName(const char* text, int length) {
       if (r.length == length && NameEquals(text, length, r.name)) return {r.kind, r.index};
     }
   }
-  if (int v = FindVariable(text, length); v >= 0) return {NameKind::kVariable, v};
-  if (int f = FindUserFunction(text, length); f >= 0) return {NameKind::kUserFunction, f};
+  int v = FindRecord<ExprVariable, kExprVariableNameSize>(ExprVariables, text, length);
+  if (v >= 0) return {NameKind::kVariable, v};
+  int f = FindRecord<ExprUserFunction, kExprFunctionNameSize>(ExprUserFunctions, text, length);
+  if (f >= 0) return {NameKind::kUserFunction, f};
   return {NameKind::kUnknown, -1};
 }
 
