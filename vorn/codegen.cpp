@@ -63,6 +63,8 @@ class Generator {
     if (error_ == 0) error_ = result, errorPosition_ = position;
   }
 
+  // The rarer kinds (integer powers, user calls) are generated out of line,
+  // which keeps the frame of this recursion small.
   void Gen(int i) {
     if (error_ != 0 || out_.Failed()) return;
     const Node& n = tree_.At(i);
@@ -139,7 +141,7 @@ class Generator {
   // base ^ n by squarings from the top bit of |n| down, multiplying by the
   // base for each further set bit; a computed base that is needed again is
   // kept in a pool cell. A negative n takes 1 / base^|n|.
-  void GenIntegerPower(const Node& n) {
+  [[gnu::noinline]] void GenIntegerPower(const Node& n) {
     unsigned m = n.exponent < 0 ? unsigned(-n.exponent) : unsigned(n.exponent);
     if (m == 0) {
       if (!IsLeaf(n.lhs)) {
@@ -186,9 +188,8 @@ class Generator {
 
   // cdecl: the arguments pushed last first, the first ending at the lowest
   // address; a leaf's double as two halves, high half first; a computed one
-  // stored into 8 bytes made below the stack pointer. Kept out of Gen so that
-  // its argument list does not enlarge every frame of the recursion.
-  __attribute__((noinline)) void GenUserCall(const Node& n) {
+  // stored into 8 bytes made below the stack pointer.
+  [[gnu::noinline]] void GenUserCall(const Node& n) {
     int args[kMaxNodes];
     int count = 0;
     for (int a = n.lhs; a >= 0; a = tree_.At(a).next) args[count++] = a;
