@@ -23,7 +23,7 @@ void Assembler::CallIndexed(uint32_t table) {
 
 void Assembler::AddEsp(int immediate) {
   if (immediate < -128 || immediate > 127) {
-    failed_ = true;
+    Fail();
     return;
   }
   if (uint8_t* p = Reserve(3)) {

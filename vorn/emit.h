@@ -62,15 +62,16 @@ class Assembler {
   void Nop() { Byte1(0x90); }
   void Ret() { Byte1(0xC3); }
 
-  bool Failed() const { return failed_; }
+  bool Failed() const { return limit_ == 0; }
   int Size() const { return size_; }
   const uint8_t* Bytes() const { return bytes_; }
 
  private:
+  void Fail() { limit_ = 0; }
   // Reserves n bytes, or marks the routine failed and returns nullptr.
   uint8_t* Reserve(int n) {
-    if (failed_ || size_ + n > kStagingSize) {
-      failed_ = true;
+    if (size_ + n > limit_) {
+      Fail();
       return nullptr;
     }
     uint8_t* p = bytes_ + size_;
@@ -98,7 +99,8 @@ class Assembler {
 
   uint8_t bytes_[kStagingSize];
   int size_ = 0;
-  bool failed_ = false;
+  int limit_ = kStagingSize;  // 0 once the routine has failed: nothing more fits
+
 };
 
 }  // namespace vorn
