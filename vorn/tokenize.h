@@ -49,31 +49,30 @@ void ReadOtherToken(const char* text, size_t position, Token& out);
 // Reads the token that starts at or after text[position], skipping spaces
 // and tabs.
 inline void ReadToken(const char* text, size_t position, Token& out) {
-  while (ClassOf(text[position]) == kBlank) ++position;
+  uint8_t c;
+  while ((c = ClassOf(text[position])) == kBlank) ++position;
   const char* p = text + position;
   out.start = position;
-  out.punct = 0;
-  switch (ClassOf(*p)) {
-    case kPunctChar:
-      out.kind = TokenKind::kPunct;
-      out.punct = *p;
-      out.length = 1;
-      return;
-    case kNameStart: {
-      size_t n = 1;
-      while (ClassOf(p[n]) & (kNameStart | kDigit)) ++n;
-      out.kind = TokenKind::kName;
-      out.length = n;
-      return;
-    }
-    default:
-      if (*p == 0) {
-        out.kind = TokenKind::kEnd;
-        out.length = 0;
-        return;
-      }
-      ReadOtherToken(text, position, out);
+  if (c == kPunctChar) {  // the most frequent token first
+    out.kind = TokenKind::kPunct;
+    out.punct = *p;
+    out.length = 1;
+    return;
   }
+  out.punct = 0;
+  if (c == kNameStart) {
+    size_t n = 1;
+    while (ClassOf(p[n]) & (kNameStart | kDigit)) ++n;
+    out.kind = TokenKind::kName;
+    out.length = n;
+    return;
+  }
+  if (*p == 0) {
+    out.kind = TokenKind::kEnd;
+    out.length = 0;
+    return;
+  }
+  ReadOtherToken(text, position, out);
 }
 
 }  // namespace vorn
