@@ -86,7 +86,7 @@ ParseResult Parser::Parse() {
 
 namespace {
 
-// The binary operators by their character: how tightly each binds (0 for
+// The binary operators by their character: the level each belongs to (0 for
 // a character that is none) and the node it makes. All are left-associative.
 struct BinaryOperator {
   uint8_t level = 0;
@@ -108,21 +108,28 @@ constexpr BinaryOperators kBinaryOperators;
 
 // expr = add
 // add  = mul ("+" mul | "-" mul)*
-// mul  = unary ("*" unary | "/" unary)*
-//
-// Both levels are read by one loop: an operand is followed by operators of
-// at least minLevel, and the right operand of each takes only the operators
-// that bind more tightly than it does.
-inline int Parser::Expr() { return Binary(kAddLevel); }
+int Parser::Expr() {
+  int node = Mul();
+  while (node >= 0) {
+    const BinaryOperator& op = kBinaryOperators.of[uint8_t(token_.punct)];
+    if (op.level != kAddLevel) break;  // also a token that is no operator
+    size_t position = token_.start;
+    Advance();
+    int rhs = Mul();
+    node = rhs < 0 ? -1 : MakeBinary(op.kind, node, rhs, position);
+  }
+  return node;
+}
 
-int Parser::Binary(int minLevel) {
+// mul = unary ("*" unary | "/" unary)*
+inline int Parser::Mul() {
   int node = Unary();
   while (node >= 0) {
     const BinaryOperator& op = kBinaryOperators.of[uint8_t(token_.punct)];
-    if (op.level < minLevel) break;  // also a token that is no operator
+    if (op.level != kMulLevel) break;
     size_t position = token_.start;
     Advance();
-    int rhs = op.level == kMulLevel ? Unary() : Binary(op.level + 1);
+    int rhs = Unary();
     node = rhs < 0 ? -1 : MakeBinary(op.kind, node, rhs, position);
   }
   return node;

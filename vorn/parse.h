@@ -61,7 +61,7 @@ class Parser {
 
  private:
   int Expr();
-  int Binary(int minLevel);
+  int Mul();
   int Unary();
   int SignedUnary();  // unary after a sign
   int Power();
