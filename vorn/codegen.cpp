@@ -64,10 +64,9 @@ class Generator {
   }
 
   // The rarer kinds (integer powers, user calls) are generated out of line,
-  // which keeps the frame of this recursion small. After a failure the walk
-  // goes on to the end (the assembler writes nothing more) and its routine
-  // is discarded.
+  // which keeps the frame of this recursion small.
   void Gen(int i) {
+    if (error_ != 0 || out_.Failed()) return;
     const Node& n = tree_.At(i);
     switch (n.kind) {
       case NodeKind::kConst:
