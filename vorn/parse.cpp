@@ -108,31 +108,40 @@ constexpr BinaryOperators kBinaryOperators;
 
 // expr = add
 // add  = mul ("+" mul | "-" mul)*
+//
+// Each loop reads its operands at one place, so that they are parsed in
+// this frame.
 int Parser::Expr() {
-  int node = Mul();
-  while (node >= 0) {
-    const BinaryOperator& op = kBinaryOperators.of[uint8_t(token_.punct)];
-    if (op.level != kAddLevel) break;  // also a token that is no operator
-    size_t position = token_.start;
+  int node = -1;
+  const BinaryOperator* op = nullptr;
+  size_t position = 0;
+  for (;;) {
+    int operand = Mul();
+    if (operand < 0) return -1;
+    node = op == nullptr ? operand : MakeBinary(op->kind, node, operand, position);
+    if (node < 0) return -1;
+    op = &kBinaryOperators.of[uint8_t(token_.punct)];
+    if (op->level != kAddLevel) return node;  // also a token that is no operator
+    position = token_.start;
     Advance();
-    int rhs = Mul();
-    node = rhs < 0 ? -1 : MakeBinary(op.kind, node, rhs, position);
   }
-  return node;
 }
 
 // mul = unary ("*" unary | "/" unary)*
 inline int Parser::Mul() {
-  int node = Unary();
-  while (node >= 0) {
-    const BinaryOperator& op = kBinaryOperators.of[uint8_t(token_.punct)];
-    if (op.level != kMulLevel) break;
-    size_t position = token_.start;
+  int node = -1;
+  const BinaryOperator* op = nullptr;
+  size_t position = 0;
+  for (;;) {
+    int operand = Unary();
+    if (operand < 0) return -1;
+    node = op == nullptr ? operand : MakeBinary(op->kind, node, operand, position);
+    if (node < 0) return -1;
+    op = &kBinaryOperators.of[uint8_t(token_.punct)];
+    if (op->level != kMulLevel) return node;
+    position = token_.start;
     Advance();
-    int rhs = Unary();
-    node = rhs < 0 ? -1 : MakeBinary(op.kind, node, rhs, position);
   }
-  return node;
 }
 
 // unary = ("+" | "-") unary | power
