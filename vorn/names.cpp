@@ -48,11 +48,11 @@ template <typename Record, int kNameSize>
 inline int FindRecord(const Record* table, const char* text, int length) {
   if (length >= kNameSize) return -1;
   char first = FoldNameChar(text[0]);
-  for (int i = 0; table[i].name[0] != 0; ++i) {
-    const char* name = table[i].name;
-    if (FoldNameChar(name[0]) == first && name[length] == 0 && NameEquals(text, length, name)) {
-      return i;
-    }
+  for (const Record* r = table; r->name[0] != 0; ++r) {
+    if (FoldNameChar(r->name[0]) != first || r->name[length] != 0) continue;
+    int i = 1;  // the first characters are equal
+    while (i < length && FoldNameChar(text[i]) == FoldNameChar(r->name[i])) ++i;
+    if (i == length) return int(r - table);
   }
   return -1;
 }
