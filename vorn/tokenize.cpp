@@ -106,11 +106,32 @@ void ReadNumber(const char* p, size_t length, Token& t) {
 
 }  // namespace
 
+// The usual number, up to 15 digits without an exponent, is read in one pass
+// with the value of FastDecimal; anything else takes the general reader.
 void ReadOtherToken(const char* text, size_t position, Token& out) {
+  static const double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   const char* p = text + position;
-  if (size_t n = NumberLength(p)) return ReadNumber(p, n, out);
-  out.kind = TokenKind::kBadChar;
-  out.length = 1;
+  uint64_t m = 0;  // the digits as an integer; exact while there are at most 15
+  size_t n = 0, fraction = 0;
+  while (IsDigit(p[n])) m = m * 10 + uint64_t(p[n++] - '0');
+  size_t digits = n;
+  if (p[n] == '.') {
+    ++n;
+    while (IsDigit(p[n])) m = m * 10 + uint64_t(p[n++] - '0'), ++fraction;
+    digits += fraction;
+  }
+  if (digits == 0) {  // no number starts here ("." alone included)
+    out.kind = TokenKind::kBadChar;
+    out.length = 1;
+    return;
+  }
+  bool exponent = (p[n] == 'e' || p[n] == 'E') &&
+                  (IsDigit(p[n + 1]) || ((p[n + 1] == '+' || p[n + 1] == '-') && IsDigit(p[n + 2])));
+  if (exponent || digits > 15) return ReadNumber(p, NumberLength(p), out);
+  out.kind = TokenKind::kNumber;
+  out.length = n;
+  out.value = double(m) / kPowersOfTen[fraction];
 }
 
 }  // namespace vorn
