@@ -151,8 +151,7 @@ class Generator {
       out_.Fld1();
       return;
     }
-    int top = 31;
-    while (!(m >> top & 1)) --top;
+    int top = 31 - __builtin_clz(m);  // the highest set bit; m is not 0
     bool multiplies = (m & (m - 1)) != 0;
     uint32_t base = 0;
     if (IsLeaf(n.lhs)) {

@@ -43,8 +43,7 @@ bool FoldIntegerPower(double a, int n, double* out) {
     *out = 1.0;
     return true;
   }
-  int top = 31;
-  while (!(m >> top & 1)) --top;
+  int top = 31 - __builtin_clz(m);  // the highest set bit; m is not 0
   long double r = a;
   for (int bit = top - 1; bit >= 0; --bit) {
     if (!(fabsl(r) <= DBL_MAX)) return false;  // a further product could overflow
