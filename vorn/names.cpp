@@ -23,25 +23,6 @@ enum : int {
 
 namespace {
 
-// The built-ins grouped by their first letter: a lookup compares only the
-// names that begin like the text.
-struct BuiltinsByLetter {
-  int8_t start[27];  // group of letter c: order[start[c] .. start[c+1])
-  int8_t order[kBuiltinCount];
-  constexpr BuiltinsByLetter() : start(), order() {
-    int k = 0;
-    for (int c = 0; c < 26; ++c) {
-      start[c] = int8_t(k);
-      for (int i = 0; i < kBuiltinCount; ++i) {
-        if (kBuiltins[i].name[0] == 'a' + c) order[k++] = int8_t(i);
-      }
-    }
-    start[26] = int8_t(k);
-  }
-};
-constexpr BuiltinsByLetter kByLetter;
-static_assert(kByLetter.start[26] == kBuiltinCount, "every built-in name begins with a-z");
-
 // Records end at the first empty name; a name that cannot fit a record is
 // in none.
 template <typename Record, int kNameSize>
@@ -58,8 +39,8 @@ inline int FindRecord(const Record* table, const char* text, int length) {
 }
 
 // The built-ins and the named constants, grouped by first letter, with their
-// lengths: an expression's name is compared only with the reserved names that
-// begin and end like it.
+// lengths: a name is compared only with the reserved names that begin like it
+// and have its length.
 struct ReservedName {
   const char* name;
   int8_t length;
@@ -97,16 +78,18 @@ struct ReservedByLetter {
 constexpr ReservedByLetter kReserved;
 static_assert(kReserved.start[26] == kReservedCount, "every reserved name begins with a-z");
 
-}  // namespace
-
-int FindBuiltin(const char* text, int length) {
-  int letter = LowerAscii(text[0]) - 'a';
-  if (letter < 0 || letter >= 26) return -1;
-  for (int k = kByLetter.start[letter]; k < kByLetter.start[letter + 1]; ++k) {
-    if (NameEquals(text, length, kBuiltins[kByLetter.order[k]].name)) return kByLetter.order[k];
+// The built-in or named constant so named, or nullptr.
+inline const ReservedName* FindReserved(const char* text, int length) {
+  unsigned letter = unsigned(FoldNameChar(text[0]) - 'a');
+  if (letter >= 26) return nullptr;
+  for (int k = kReserved.start[letter]; k < kReserved.start[letter + 1]; ++k) {
+    const ReservedName& r = kReserved.names[k];
+    if (r.length == length && NameEquals(text, length, r.name)) return &r;
   }
-  return -1;
+  return nullptr;
 }
+
+}  // namespace
 
 int FindVariable(const char* text, int length) {
   return FindRecord<ExprVariable, kExprVariableNameSize>(ExprVariables, text, length);
@@ -116,21 +99,8 @@ int FindUserFunction(const char* text, int length) {
   return FindRecord<ExprUserFunction, kExprFunctionNameSize>(ExprUserFunctions, text, length);
 }
 
-int FindNamedConstant(const char* text, int length) {
-  for (int i = 0; i < kNamedConstantCount; ++i) {
-    if (NameEquals(text, length, kNamedConstants[i].name)) return i;
-  }
-  return -1;
-}
-
 NameMeaning LookUpName(const char* text, int length) {
-  unsigned letter = unsigned(FoldNameChar(text[0]) - 'a');
-  if (letter < 26) {
-    for (int k = kReserved.start[letter]; k < kReserved.start[letter + 1]; ++k) {
-      const ReservedName& r = kReserved.names[k];
-      if (r.length == length && NameEquals(text, length, r.name)) return {r.kind, r.index};
-    }
-  }
+  if (const ReservedName* r = FindReserved(text, length)) return {r->kind, r->index};
   int v = FindRecord<ExprVariable, kExprVariableNameSize>(ExprVariables, text, length);
   if (v >= 0) return {NameKind::kVariable, v};
   int f = FindRecord<ExprUserFunction, kExprFunctionNameSize>(ExprUserFunctions, text, length);
@@ -149,7 +119,7 @@ int32_t CheckNewName(const char* name, int maxLength, int* length) {
     if (n == maxLength) return kExprNameTooLong;
     ++n;
   }
-  if (FindNamedConstant(name, n) >= 0 || FindBuiltin(name, n) >= 0) return kExprNameReserved;
+  if (FindReserved(name, n) != nullptr) return kExprNameReserved;
   *length = n;
   return kExprOk;
 }

@@ -12,7 +12,6 @@ inline bool Below2GiB(const void* address) {
   return reinterpret_cast<uintptr_t>(address) < kAddressLimit;
 }
 
-inline char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 inline bool IsNameStart(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
@@ -33,18 +32,16 @@ inline bool NameEquals(const char* text, int length, const char* name) {
   return name[length] == 0;
 }
 
-// Index of the record or built-in so named, or -1.
-int FindBuiltin(const char* text, int length);
+// Index of the record so named, or -1.
 int FindVariable(const char* text, int length);
 int FindUserFunction(const char* text, int length);
 
-// The named constants pi and e: index into kNamedConstants, or -1.
+// The named constants pi and e.
 struct NamedConstant {
   const char* name;
   double value;
 };
 extern const NamedConstant kNamedConstants[];
-int FindNamedConstant(const char* text, int length);
 
 // What a name in an expression stands for. The library keeps the four kinds
 // apart (a new variable or user function may not take a name already used

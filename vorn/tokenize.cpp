@@ -59,38 +59,10 @@ bool BelowOne(const char* p, size_t length) {
   return place + (negative ? -exponent : exponent) < 0;
 }
 
-// A number of at most 15 digits and no exponent, such as "2", "1.23" or
-// ".5": its digits form an integer m below 2^53 and its value is m / 10^k,
-// one correctly rounded division of two exact doubles.
-bool FastDecimal(const char* p, size_t length, double* value) {
-  static const double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  if (length > 16) return false;
-  uint64_t m = 0;
-  size_t digits = 0, fraction = 0;
-  bool point = false;
-  for (size_t i = 0; i < length; ++i) {
-    char c = p[i];
-    if (c == '.') {
-      point = true;
-    } else if (IsDigit(c)) {
-      m = m * 10 + uint64_t(c - '0');
-      ++digits;
-      fraction += point;
-    } else {
-      return false;  // an exponent
-    }
-  }
-  if (digits > 15) return false;
-  *value = double(m) / kPowersOfTen[fraction];
-  return true;
-}
-
 void ReadNumber(const char* p, size_t length, Token& t) {
   t.kind = TokenKind::kNumber;
   t.length = length;
   t.value = 0.0;
-  if (FastDecimal(p, length, &t.value)) return;
   // from_chars reads the decimal point "." whatever the locale and rounds
   // correctly; it reports values beyond the double range as out of range.
   std::from_chars_result r = std::from_chars(p, p + length, t.value);
@@ -106,8 +78,10 @@ void ReadNumber(const char* p, size_t length, Token& t) {
 
 }  // namespace
 
-// The usual number, up to 15 digits without an exponent, is read in one pass
-// with the value of FastDecimal; anything else takes the general reader.
+// A number of at most 15 digits and no exponent, such as "2", "1.23" or
+// ".5", is read in one pass: its digits form an integer m below 2^53 and its
+// value is m / 10^k, one correctly rounded division of two exact doubles.
+// Anything else takes the general reader.
 void ReadOtherToken(const char* text, size_t position, Token& out) {
   static const double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
