@@ -38,55 +38,39 @@ inline int FindRecord(const Record* table, const char* text, int length) {
   return -1;
 }
 
-// The built-ins and the named constants, grouped by first letter, with their
-// lengths: a name is compared only with the reserved names that begin like it
-// and have its length.
-struct ReservedName {
-  const char* name;
-  int8_t length;
-  NameKind kind;
-  int8_t index;
-};
-
-constexpr int8_t LengthOf(const char* name) {
-  int8_t n = 0;
+constexpr int LengthOf(const char* name) {
+  int n = 0;
   while (name[n] != 0) ++n;
   return n;
 }
 
-enum : int { kReservedCount = kBuiltinCount + kNamedConstantCount };
+}  // namespace
 
-struct ReservedByLetter {
-  int8_t start[27];  // group of letter c: names[start[c] .. start[c+1])
-  ReservedName names[kReservedCount];
-  constexpr ReservedByLetter() : start(), names() {
-    int k = 0;
-    for (int c = 0; c < 26; ++c) {
-      start[c] = int8_t(k);
-      for (int i = 0; i < kBuiltinCount; ++i) {
-        const char* name = kBuiltins[i].name;
-        if (name[0] == 'a' + c) names[k++] = {name, LengthOf(name), NameKind::kBuiltin, int8_t(i)};
-      }
-      for (int i = 0; i < kNamedConstantCount; ++i) {
-        const char* name = kNamedConstantNames[i];
-        if (name[0] == 'a' + c) names[k++] = {name, LengthOf(name), NameKind::kConstant, int8_t(i)};
-      }
-    }
-    start[26] = int8_t(k);
-  }
+enum : int {
+  kReservedCount = kBuiltinCount + kNamedConstantCount,
+  kMaxNames = kReservedCount + kExprMaxVariables + kExprMaxUserFunctions,
 };
-constexpr ReservedByLetter kReserved;
-static_assert(kReserved.start[26] == kReservedCount, "every reserved name begins with a-z");
+static_assert(int(kMaxNames) < int(kNameSlots), "an empty slot ends every probe");
 
-// The built-in or named constant so named, or nullptr.
-inline const ReservedName* FindReserved(const char* text, int length) {
-  unsigned letter = unsigned(FoldNameChar(text[0]) - 'a');
-  if (letter >= 26) return nullptr;
-  for (int k = kReserved.start[letter]; k < kReserved.start[letter + 1]; ++k) {
-    const ReservedName& r = kReserved.names[k];
-    if (r.length == length && NameEquals(text, length, r.name)) return &r;
+// The reserved names are in the index from the start: it is initialized as
+// a constant, complete before any code of the program runs.
+constexpr NameIndex::NameIndex() : slots() {
+  for (int i = 0; i < kBuiltinCount; ++i) {
+    Add(kBuiltins[i].name, LengthOf(kBuiltins[i].name), NameKind::kBuiltin, i);
   }
-  return nullptr;
+  for (int i = 0; i < kNamedConstantCount; ++i) {
+    Add(kNamedConstantNames[i], LengthOf(kNamedConstantNames[i]), NameKind::kConstant, i);
+  }
+}
+
+NameIndex gNameIndex;
+
+namespace {
+
+// Whether the name is that of a built-in or a named constant.
+bool IsReserved(const char* text, int length) {
+  NameKind kind = LookUpName(text, length, NameKey(text, length)).kind;
+  return kind == NameKind::kBuiltin || kind == NameKind::kConstant;
 }
 
 }  // namespace
@@ -97,15 +81,6 @@ int FindVariable(const char* text, int length) {
 
 int FindUserFunction(const char* text, int length) {
   return FindRecord<ExprUserFunction, kExprFunctionNameSize>(ExprUserFunctions, text, length);
-}
-
-NameMeaning LookUpName(const char* text, int length) {
-  if (const ReservedName* r = FindReserved(text, length)) return {r->kind, r->index};
-  int v = FindRecord<ExprVariable, kExprVariableNameSize>(ExprVariables, text, length);
-  if (v >= 0) return {NameKind::kVariable, v};
-  int f = FindRecord<ExprUserFunction, kExprFunctionNameSize>(ExprUserFunctions, text, length);
-  if (f >= 0) return {NameKind::kUserFunction, f};
-  return {NameKind::kUnknown, -1};
 }
 
 namespace {
@@ -119,7 +94,7 @@ int32_t CheckNewName(const char* name, int maxLength, int* length) {
     if (n == maxLength) return kExprNameTooLong;
     ++n;
   }
-  if (FindReserved(name, n) != nullptr) return kExprNameReserved;
+  if (IsReserved(name, n)) return kExprNameReserved;
   *length = n;
   return kExprOk;
 }
@@ -146,6 +121,7 @@ extern "C" int32_t ExprSetVariable(const char* name, double value) {
     i = FreeRecord(ExprVariables);
     if (i < 0) return kExprTableFull;
     memcpy(ExprVariables[i].name, name, length + 1);
+    gNameIndex.Add(ExprVariables[i].name, length, NameKind::kVariable, i);
   }
   ExprVariables[i].value = value;
   return kExprOk;
@@ -162,6 +138,7 @@ extern "C" int32_t ExprAddFunction(const char* name, const void* function) {
     i = FreeRecord(ExprUserFunctions);
     if (i < 0) return kExprTableFull;
     memcpy(ExprUserFunctions[i].name, name, length + 1);
+    gNameIndex.Add(ExprUserFunctions[i].name, length, NameKind::kUserFunction, i);
   }
   ExprUserFunctions[i].address = uint32_t(reinterpret_cast<uintptr_t>(function));
   return kExprOk;

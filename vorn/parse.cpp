@@ -219,7 +219,7 @@ inline int Parser::Primary() {
 inline int Parser::Name() {
   int length = token_.length > 64 ? 65 : int(token_.length);  // no record holds a longer name
   size_t position = token_.start;
-  NameMeaning meaning = LookUpName(text_ + position, length);
+  NameMeaning meaning = LookUpName(text_ + position, length, token_.key);
   switch (meaning.kind) {
     case NameKind::kVariable: {
       int node = NewNode(NodeKind::kVar, position);

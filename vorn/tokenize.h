@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "vorn/names.h"
+
 namespace vorn {
 
 enum class TokenKind : uint8_t {
@@ -21,7 +23,10 @@ struct Token {
   char punct;     // the character of a kPunct token, else 0
   size_t start;   // characters of the text before the token
   size_t length;
-  double value;
+  union {
+    double value;  // of a kNumber token
+    uint64_t key;  // NameKey of a kName token
+  };
 };
 
 // What each byte may start or continue, as one table.
@@ -62,9 +67,13 @@ inline void ReadToken(const char* text, size_t position, Token& out) {
   out.punct = 0;
   if (c == kNameStart) {
     size_t n = 1;
-    while (ClassOf(p[n]) & (kNameStart | kDigit)) ++n;
+    uint64_t key = NameKeyByte(p[0], 0);
+    for (; ClassOf(p[n]) & (kNameStart | kDigit); ++n) {
+      if (n < kNameKeyChars) key |= NameKeyByte(p[n], int(n));
+    }
     out.kind = TokenKind::kName;
     out.length = n;
+    out.key = key;
     return;
   }
   if (*p == 0) {

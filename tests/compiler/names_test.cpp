@@ -107,6 +107,61 @@ TEST(Names, FunctionAddressesMustBeReachable) {
   EXPECT_EQ(ExprAddFunction("low", reinterpret_cast<const void*>(uintptr_t(0x7FFFFFF0))), 0);
 }
 
+// The address a one-name routine loads: fld qword [address] at offset 1.
+uint32_t LoadedAddress() {
+  EXPECT_EQ(gCode[1], 0xDD);
+  EXPECT_EQ(gCode[2], 0x05);
+  uint32_t address;
+  memcpy(&address, gCode + 3, sizeof address);
+  return address;
+}
+
+uint32_t ValueAddressOf(const char* name) {
+  for (int i = 0; ExprVariables[i].name[0] != 0; ++i) {
+    if (strcmp(ExprVariables[i].name, name) == 0) {
+      return uint32_t(reinterpret_cast<uintptr_t>(&ExprVariables[i].value));
+    }
+  }
+  return 0;
+}
+
+// Names alike in their first eight characters, or one the prefix of another,
+// are told apart by the rest and by their lengths.
+TEST(Names, NamesSharingALongPrefixAreToldApart) {
+  const char* const kDefined[] = {"Abcdefgh", "abcdefghX", "ABCDEFGHY1", "abcdefghy2",
+                                  "abcdefghijklmnopqrstuv", "abcdefghijklmnopqrstuvw"};
+  for (const char* name : kDefined) ASSERT_EQ(ExprSetVariable(name, 1), 0) << name;
+
+  struct Use {
+    const char* text;
+    const char* variable;  // nullptr: no such name
+  };
+  const Use kUses[] = {
+      {"abcdefgh", "Abcdefgh"},
+      {"ABCDEFGHx", "abcdefghX"},
+      {"abcdefghy1", "ABCDEFGHY1"},
+      {"ABCDEFGHY2", "abcdefghy2"},
+      {"ABCDEFGHIJKLMNOPQRSTUV", "abcdefghijklmnopqrstuv"},
+      {"abcdefghijklmnopqrstuvW", "abcdefghijklmnopqrstuvw"},
+      {"abcdefg", nullptr},
+      {"abcdefghy", nullptr},
+      {"abcdefghy3", nullptr},
+      {"abcdefghijklmnopqrstu", nullptr},
+      {"abcdefghijklmnopqrstuvwx", nullptr},
+  };
+  for (const Use& u : kUses) {
+    int32_t position = -1;
+    int32_t result = ExprCompile(u.text, gCode, &gResult, &position);
+    if (u.variable == nullptr) {
+      EXPECT_EQ(result, kExprUnknownName) << u.text;
+      EXPECT_EQ(position, 0) << u.text;
+    } else {
+      ASSERT_EQ(result, 0) << u.text;
+      EXPECT_EQ(LoadedAddress(), ValueAddressOf(u.variable)) << u.text;
+    }
+  }
+}
+
 TEST(Names, FullTablesRefuseNewNamesButStillUpdate) {
   ASSERT_EQ(ExprSetVariable("kept", 1), 0);
   ASSERT_EQ(ExprAddFunction("keptFn", kSome), 0);
