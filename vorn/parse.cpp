@@ -311,8 +311,15 @@ inline bool Parser::IsLeaf(int i) const {
   return nodes_[i].kind == NodeKind::kConst || nodes_[i].kind == NodeKind::kVar;
 }
 
-int Parser::MakeBinary(NodeKind kind, int lhs, int rhs, size_t position) {
-  if (nodes_[lhs].kind == NodeKind::kConst && nodes_[rhs].kind == NodeKind::kConst) {
+// A constant right operand may fold with a constant left one, or turn a
+// division into a multiplication; those rarer cases are out of line.
+inline int Parser::MakeBinary(NodeKind kind, int lhs, int rhs, size_t position) {
+  if (nodes_[rhs].kind == NodeKind::kConst) return MakeBinaryByConstant(kind, lhs, rhs, position);
+  return MakeOperation(kind, lhs, rhs, position);
+}
+
+int Parser::MakeBinaryByConstant(NodeKind kind, int lhs, int rhs, size_t position) {
+  if (nodes_[lhs].kind == NodeKind::kConst) {
     double folded;
     if (FoldArithmetic(kind, nodes_[lhs].value, nodes_[rhs].value, &folded)) {
       nodes_[lhs].value = folded;
@@ -320,10 +327,13 @@ int Parser::MakeBinary(NodeKind kind, int lhs, int rhs, size_t position) {
       return lhs;
     }
   }
-  if (kind == NodeKind::kDiv && nodes_[rhs].kind == NodeKind::kConst &&
-      ExactReciprocal(nodes_[rhs].value, &nodes_[rhs].value)) {
+  if (kind == NodeKind::kDiv && ExactReciprocal(nodes_[rhs].value, &nodes_[rhs].value)) {
     kind = NodeKind::kMul;
   }
+  return MakeOperation(kind, lhs, rhs, position);
+}
+
+inline int Parser::MakeOperation(NodeKind kind, int lhs, int rhs, size_t position) {
   int node = NewNode(kind, position);
   if (node < 0) return -1;
   Node& n = nodes_[node];

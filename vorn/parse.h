@@ -74,6 +74,8 @@ class Parser {
   int MakeConst(double value, size_t position);
   int MakeNeg(int operand, size_t position);
   int MakeBinary(NodeKind kind, int lhs, int rhs, size_t position);
+  int MakeBinaryByConstant(NodeKind kind, int lhs, int rhs, size_t position);
+  int MakeOperation(NodeKind kind, int lhs, int rhs, size_t position);
   int MakePower(int base, int exponent, size_t position);
   int MakeBuiltin(int index, int lhs, int rhs, size_t position);
   bool CheckNeed(int node);
