@@ -76,6 +76,12 @@ void ReadNumber(const char* p, size_t length, Token& t) {
   }
 }
 
+// Any number the one-pass reader below does not take; out of line, so that
+// the usual number is read without saving registers.
+[[gnu::noinline]] void ReadGeneralNumber(const char* p, Token& out) {
+  ReadNumber(p, NumberLength(p), out);
+}
+
 }  // namespace
 
 // A number of at most 15 digits and no exponent, such as "2", "1.23" or
@@ -102,7 +108,7 @@ void ReadOtherToken(const char* text, size_t position, Token& out) {
   }
   bool exponent = (p[n] == 'e' || p[n] == 'E') &&
                   (IsDigit(p[n + 1]) || ((p[n + 1] == '+' || p[n + 1] == '-') && IsDigit(p[n + 2])));
-  if (exponent || digits > 15) return ReadNumber(p, NumberLength(p), out);
+  if (exponent || digits > 15) return ReadGeneralNumber(p, out);
   out.kind = TokenKind::kNumber;
   out.length = n;
   out.value = double(m) / kPowersOfTen[fraction];
