@@ -370,7 +370,7 @@ int Parser::MakePower(int base, int exponent, size_t position) {
   return node;
 }
 
-int Parser::MakeBuiltin(int index, int lhs, int rhs, size_t position) {
+inline int Parser::MakeBuiltin(int index, int lhs, int rhs, size_t position) {
   int node = NewNode(NodeKind::kBuiltin, position);
   if (node < 0) return -1;
   Node& n = nodes_[node];
