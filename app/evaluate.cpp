@@ -27,6 +27,7 @@ void Clear(Evaluation& out) {
   out.caretLine[0] = '\0';
   out.resultText[0] = '\0';
   out.message = nullptr;
+  out.routine = nullptr;
 }
 
 // Copies the left-hand side into name without its spaces (code 32 only).
@@ -86,7 +87,8 @@ void EvaluatePlain(const char* expressionText, char separator, Evaluation& out) 
     return;
   }
   std::memcpy(ExecArea, CodeBuffer + 1, kExprRoutineLimit);
-  RunRoutine(ExecArea, kExprRoutineLimit);
+  out.routine = PrepareRoutine(ExecArea, kExprRoutineLimit);
+  RunPreparedRoutine(out.routine);
   FloatToStr(ResultValue, separator, out.resultText);
   out.outcome = EvalOutcome::kPlain;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "host/float_to_str.h"
+#include "host/run_routine.h"
 
 enum : size_t {
   kExpressionTextSize = 200,  // at most 199 characters and the zero
@@ -28,6 +29,8 @@ struct Evaluation {
   char caretLine[kExpressionTextSize];   // "%.*s^" over 21 dashes
   char resultText[kFloatTextSize];       // FloatToStr of ResultValue
   const char* message;                   // text for a message box, or nullptr
+  HostRoutine routine;                   // kPlain: this host's form of the routine
+                                         // in ExecArea, until the next PrepareRoutine
 };
 
 // Sets up the library as the window's first show does: x = 1, y = 2, Lorz and

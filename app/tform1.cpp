@@ -6,11 +6,9 @@
 
 #include "app/evaluate.h"
 #include "app/program_cells.h"
-#include "app/user_functions.h"
 #include "compiler/vorn.h"
 #include "host/exec_memory.h"
 #include "host/float_to_str.h"
-#include "host/run_routine.h"
 #include "inspect/listing.h"
 #include "inspect/ticks.h"
 
@@ -84,7 +82,7 @@ void TForm1::Edit1KeyDown(QObject*, WORD& Key, TShiftState) {
     case EvalOutcome::kPlain: {
       Edit2->setText(QString::fromLatin1(evaluation.resultText));
       char TickText[kTickTextSize];
-      MeasureTicks(PrepareRoutine(ExecArea, kExprRoutineLimit), TickText);
+      MeasureTicks(evaluation.routine, TickText);
       Edit3->setText(QString::fromLatin1(TickText));
       char ListingText[kListingTextSize];
       ListCompiledCode(CodeBuffer + 1, kListedCodeLength, ListingText);
@@ -96,10 +94,7 @@ void TForm1::Edit1KeyDown(QObject*, WORD& Key, TShiftState) {
 }
 
 void TForm1::FormShow(QObject*) {
-  ExprSetVariable("x", 1.0);
-  ExprSetVariable("y", 2.0);
-  ExprAddFunction("Lorz", reinterpret_cast<const void*>(&LorzFn));
-  ExprAddFunction("Sum", reinterpret_cast<const void*>(&SumFn));
+  DefineStartValues();
 
   Memo1->Lines->Clear();
   for (int listed = 0; ExprFunctionNames[listed][0] != '\0';) {

@@ -11,7 +11,6 @@
 #include "host/float_to_str.h"
 #include "host/run_routine.h"
 // --- listing and tick options ---
-#include "host/exec_memory.h"
 #include "inspect/listing.h"
 #include "inspect/ticks.h"
 // --- end of listing and tick options ---
@@ -161,11 +160,11 @@ int ParseArguments(int argc, char** argv, Settings& settings) {
 // --- listing and tick options ---
 // What follows a plain result: the tick figure, then the listing. Returns
 // false when the routine faulted while it was timed.
-bool ReportPlainExtras(const Settings& settings) {
+bool ReportPlainExtras(const Settings& settings, const Evaluation& evaluation) {
   if (settings.ticks) {
     char tickText[kTickTextSize];
     try {
-      MeasureTicks(PrepareRoutine(ExecArea, kExprRoutineLimit), tickText);
+      MeasureTicks(evaluation.routine, tickText);
     } catch (const Exception& e) {
       std::printf("exception: %s\n", e.Message());
       return false;
@@ -202,7 +201,7 @@ bool EvaluateLine(const char* text, char separator, const Settings& settings) {
       return true;
     case EvalOutcome::kPlain:
       std::printf("%s\n", evaluation.resultText);
-      return ReportPlainExtras(settings);
+      return ReportPlainExtras(settings, evaluation);
     case EvalOutcome::kAssigned:
       std::printf("%s\n", evaluation.resultText);
       return true;

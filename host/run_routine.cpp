@@ -331,9 +331,10 @@ void GuardedCall(void (*body)(void* context), void* context) {
   guard.active = 0;
 }
 
+void RunPreparedRoutine(HostRoutine routine) { GuardedCall(CallHostRoutine, &routine); }
+
 void RunRoutine(const uint8_t* code, size_t length) {
-  HostRoutine entry = PrepareRoutine(code, length);
-  GuardedCall(CallHostRoutine, &entry);
+  RunPreparedRoutine(PrepareRoutine(code, length));
 }
 
 void LoadProcessControlWord() {

@@ -24,6 +24,9 @@ HostRoutine PrepareRoutine(const uint8_t* code, size_t length);
 // default action.
 void GuardedCall(void (*body)(void* context), void* context);
 
+// One guarded call of a routine that PrepareRoutine returned.
+void RunPreparedRoutine(HostRoutine routine);
+
 // PrepareRoutine, then one guarded call of it.
 void RunRoutine(const uint8_t* code, size_t length);
 
