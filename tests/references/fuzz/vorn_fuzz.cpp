@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/user_functions.h"
+#include "app/evaluate.h"
 #include "compiler/vorn.h"
 #include "host/exception.h"
 #include "host/run_routine.h"
@@ -46,10 +46,7 @@ void Check(bool holds, const char* what) {
 
 // The bench's start-up: its variables and user functions, its control word.
 bool SetUp() {
-  ExprSetVariable("x", 1.0);
-  ExprSetVariable("y", 2.0);
-  ExprAddFunction("Lorz", reinterpret_cast<const void*>(&LorzFn));
-  ExprAddFunction("Sum", reinterpret_cast<const void*>(&SumFn));
+  DefineStartValues();
   AddReadableRange(Code, kExprCodeBufferSize);
   AddReadableRange(&Result, sizeof Result);
   LoadProcessControlWord();
