@@ -148,24 +148,25 @@ vorn_cot:                               # x
         ret
 
 vorn_asin:                              # x
-        fld1                            # 1 x
-        fsub    st, st(1)               # 1-x x
-        fld1                            # 1 1-x x
-        fadd    st, st(2)               # 1+x 1-x x
-        fmulp   st(1), st               # (1-x)(1+x) x
-        fsqrt                           # c x          invalid for |x| > 1
+        call    vorn_cosine_of_sine     # c x
         fpatan                          # atan2(x, c)
         ret
 
 vorn_acos:                              # x
+        call    vorn_cosine_of_sine     # c x
+        fxch    st(1)                   # x c
+        fpatan                          # atan2(c, x)
+        ret
+
+# The cosine that goes with the sine x, sqrt((1-x)(1+x)), pushed above x;
+# shared by asin and acos.
+vorn_cosine_of_sine:                    # x
         fld1                            # 1 x
         fsub    st, st(1)               # 1-x x
         fld1                            # 1 1-x x
         fadd    st, st(2)               # 1+x 1-x x
         fmulp   st(1), st               # (1-x)(1+x) x
         fsqrt                           # c x          invalid for |x| > 1
-        fxch    st(1)                   # x c
-        fpatan                          # atan2(c, x)
         ret
 
 vorn_atan:                              # x
