@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
-#include <initializer_list>
 
 #include "app/user_functions.h"
 #include "host/run_routine.h"
+#include "tests/support/hand_routine.h"
 
 namespace {
 
@@ -19,34 +18,17 @@ uint32_t sumEntry;
 
 uint32_t Low32(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 
-class Routine {
- public:
-  Routine& Op(std::initializer_list<uint8_t> bytes) {
-    for (uint8_t b : bytes) bytes_[size_++] = b;
-    return *this;
-  }
-  Routine& Address(const void* cell) {
-    const uint32_t a = Low32(cell);
-    std::memcpy(bytes_ + size_, &a, 4);
-    size_ += 4;
-    return *this;
-  }
-  // push [high half]; push [low half]: a double in memory as an argument.
-  Routine& PushDouble(const double* cell) {
-    Op({0xFF, 0x35}).Address(reinterpret_cast<const uint8_t*>(cell) + 4);
-    return Op({0xFF, 0x35}).Address(cell);
-  }
-  // call [entry]; add esp, bytes; fstp [result]; ret
-  Routine& CallAndStore(const uint32_t* entry, uint8_t argumentBytes) {
-    Op({0xFF, 0x15}).Address(entry).Op({0x83, 0xC4, argumentBytes});
-    return Op({0xDD, 0x1D}).Address(&result).Op({0xC3});
-  }
-  void Run() const { RunRoutine(bytes_, size_); }
+// push [high half]; push [low half]: a double in memory as an argument.
+HandRoutine& PushDouble(HandRoutine& r, const double* cell) {
+  r.Op({0xFF, 0x35}).Address(reinterpret_cast<const uint8_t*>(cell) + 4);
+  return r.Op({0xFF, 0x35}).Address(cell);
+}
 
- private:
-  uint8_t bytes_[96];
-  size_t size_ = 0;
-};
+// call [entry]; add esp, bytes; fstp [result]; ret
+HandRoutine& CallAndStore(HandRoutine& r, const uint32_t* entry, uint8_t argumentBytes) {
+  r.Op({0xFF, 0x15}).Address(entry).Op({0x83, 0xC4, argumentBytes});
+  return r.Op({0xDD, 0x1D}).Address(&result).Op({0xC3});
+}
 
 class UserFunctions : public testing::Test {
  protected:
@@ -60,17 +42,17 @@ class UserFunctions : public testing::Test {
 TEST_F(UserFunctions, LorzOfAnArgumentInMemory) {
   for (double x : {0.0, 1.0, -1.0, 2.0, 3.0}) {
     argument[0] = x;
-    Routine().PushDouble(&argument[0]).CallAndStore(&lorzEntry, 8).Run();
+    HandRoutine r;
+    CallAndStore(PushDouble(r, &argument[0]), &lorzEntry, 8).Run();
     EXPECT_EQ(result, 1.0 / (x * x + 1.0)) << "x = " << x;
   }
 }
 
 TEST_F(UserFunctions, LorzOfAComputedArgument) {
   // fld1; fld1; faddp; add esp,-8; fstp [esp]: Lorz(1 + 1)
-  Routine()
-      .Op({0xD9, 0xE8, 0xD9, 0xE8, 0xDE, 0xC1, 0x83, 0xC4, 0xF8, 0xDD, 0x1C, 0x24})
-      .CallAndStore(&lorzEntry, 8)
-      .Run();
+  HandRoutine r;
+  r.Op({0xD9, 0xE8, 0xD9, 0xE8, 0xDE, 0xC1, 0x83, 0xC4, 0xF8, 0xDD, 0x1C, 0x24});
+  CallAndStore(r, &lorzEntry, 8).Run();
   EXPECT_EQ(result, 0.2);
 }
 
@@ -85,12 +67,11 @@ TEST_F(UserFunctions, SumAddsItsThreeArguments) {
     argument[0] = c.a;
     argument[1] = c.b;
     argument[2] = c.c;
-    Routine()
-        .PushDouble(&argument[2])
-        .PushDouble(&argument[1])
-        .PushDouble(&argument[0])
-        .CallAndStore(&sumEntry, 24)
-        .Run();
+    HandRoutine r;
+    PushDouble(r, &argument[2]);
+    PushDouble(r, &argument[1]);
+    PushDouble(r, &argument[0]);
+    CallAndStore(r, &sumEntry, 24).Run();
     EXPECT_EQ(result, c.sum) << c.a << " " << c.b << " " << c.c;
   }
 }

@@ -9,6 +9,7 @@
 
 #include "compiler/vorn.h"
 #include "vorn/builtins.h"
+#include "tests/support/ulp.h"
 
 extern "C" double CallBuiltin(uint32_t entry, double a, double b, int operands, int occupied,
                               uint16_t* status);
@@ -39,15 +40,6 @@ double Call(int index, double a, double b = 0, uint16_t* status = nullptr, int o
   double r = CallBuiltin(ExprFunctionTable[index], a, b, kBuiltins[index].arity, occupied, &s);
   if (status != nullptr) *status = s;
   return r;
-}
-
-int64_t UlpDistance(double a, double b) {
-  int64_t x, y;
-  memcpy(&x, &a, 8);
-  memcpy(&y, &b, 8);
-  if (x < 0) x = INT64_MIN - x;
-  if (y < 0) y = INT64_MIN - y;
-  return x > y ? x - y : y - x;
 }
 
 TEST(Builtins, TheTableMatchesTheNames) {

@@ -12,6 +12,7 @@
 #include "host/exception.h"
 #include "host/run_routine.h"
 #include "tests/compiler/routine_check.h"
+#include "tests/support/ulp.h"
 
 namespace {
 
@@ -52,15 +53,6 @@ class Results : public ::testing::Test {
     return ::testing::AssertionSuccess();
   }
 };
-
-int64_t UlpDistance(double a, double b) {
-  int64_t x, y;
-  memcpy(&x, &a, 8);
-  memcpy(&y, &b, 8);
-  if (x < 0) x = INT64_MIN - x;
-  if (y < 0) y = INT64_MIN - y;
-  return x > y ? x - y : y - x;
-}
 
 struct Case {
   const char* text;

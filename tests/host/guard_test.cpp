@@ -4,11 +4,10 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <initializer_list>
 
 #include "host/exception.h"
 #include "host/run_routine.h"
+#include "tests/support/hand_routine.h"
 
 namespace {
 
@@ -20,30 +19,9 @@ double huge = 1e308;
 double result;
 uint32_t nullEntry = 0;
 
-// A 32-bit routine put together from byte groups and addresses.
-class Routine {
- public:
-  Routine& Op(std::initializer_list<uint8_t> bytes) {
-    for (uint8_t b : bytes) bytes_[size_++] = b;
-    return *this;
-  }
-  Routine& Address(const void* cell) {
-    const uint32_t a = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(cell));
-    std::memcpy(bytes_ + size_, &a, 4);
-    size_ += 4;
-    return *this;
-  }
-  void Run() const { RunRoutine(bytes_, size_); }
-  HostRoutine Prepare() const { return PrepareRoutine(bytes_, size_); }
-
- private:
-  uint8_t bytes_[64];
-  size_t size_ = 0;
-};
-
 // fld1; fld1; faddp; fstp [result]; ret: stores 2.
-Routine OnePlusOne() {
-  return Routine().Op({0xD9, 0xE8, 0xD9, 0xE8, 0xDE, 0xC1, 0xDD, 0x1D}).Address(&result).Op({0xC3});
+HandRoutine OnePlusOne() {
+  return HandRoutine().Op({0xD9, 0xE8, 0xD9, 0xE8, 0xDE, 0xC1, 0xDD, 0x1D}).Address(&result).Op({0xC3});
 }
 
 // The control word in force, without its reserved bit 6, which the unit
@@ -63,7 +41,7 @@ TEST(Guard, RunsARoutineUnderTheProcessControlWord) {
 
 struct FaultCase {
   const char* name;
-  Routine routine;
+  HandRoutine routine;
   const char* message;
 };
 
@@ -73,22 +51,22 @@ const FaultCase& Fault(int i) {
   static const FaultCase cases[] = {
       // 1 / 0: fld1; fld [zero]; fdivp; fstp [result]
       {"division_by_zero",
-       Routine().Op({0xD9, 0xE8, 0xDD, 0x05}).Address(&zero).Op({0xDE, 0xF9, 0xDD, 0x1D})
+       HandRoutine().Op({0xD9, 0xE8, 0xDD, 0x05}).Address(&zero).Op({0xDE, 0xF9, 0xDD, 0x1D})
            .Address(&result).Op({0xC3}),
        "Floating point division by zero"},
       // 1e308 * 1e308 fits the extended register; its store into a double
       // overflows at the routine's last x87 instruction.
       {"overflow_at_final_store",
-       Routine().Op({0xDD, 0x05}).Address(&huge).Op({0xDC, 0x0D}).Address(&huge)
+       HandRoutine().Op({0xDD, 0x05}).Address(&huge).Op({0xDC, 0x0D}).Address(&huge)
            .Op({0xDD, 0x1D}).Address(&result).Op({0xC3}),
        "Floating point overflow"},
       // sqrt(-1): fld [minusOne]; fsqrt; fstp [result]
       {"invalid_operation",
-       Routine().Op({0xDD, 0x05}).Address(&minusOne).Op({0xD9, 0xFA, 0xDD, 0x1D})
+       HandRoutine().Op({0xDD, 0x05}).Address(&minusOne).Op({0xD9, 0xFA, 0xDD, 0x1D})
            .Address(&result).Op({0xC3}),
        "Invalid floating point operation"},
       // fpop on an empty stack: a stack fault
-      {"stack_underflow", Routine().Op({0xDD, 0xD8, 0xC3}), "Invalid floating point operation"},
+      {"stack_underflow", HandRoutine().Op({0xDD, 0xD8, 0xC3}), "Invalid floating point operation"},
   };
   return cases[i];
 }
@@ -113,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, FpuFault, testing::Range(0, 4),
 
 TEST(Guard, AReadOfABadAddressIsAnAccessViolation) {
   // fld qword [00000010]: the routine's first instruction faults.
-  const Routine routine = Routine().Op({0xDD, 0x05, 0x10, 0, 0, 0, 0xDD, 0xD8, 0xC3});
+  const HandRoutine routine = HandRoutine().Op({0xDD, 0x05, 0x10, 0, 0, 0, 0xDD, 0xD8, 0xC3});
   char expected[Exception::kMessageSize];
   std::snprintf(expected, sizeof expected,
                 "Access violation at address %08lX. Read of address 00000010",
@@ -130,7 +108,7 @@ TEST(Guard, AReadOfABadAddressIsAnAccessViolation) {
 
 TEST(Guard, ACallThroughAnEmptyCellIsAnAccessViolation) {
   // call [nullEntry], which holds 0.
-  const Routine routine = Routine().Op({0xFF, 0x15}).Address(&nullEntry).Op({0xC3});
+  const HandRoutine routine = HandRoutine().Op({0xFF, 0x15}).Address(&nullEntry).Op({0xC3});
   try {
     routine.Run();
     ADD_FAILURE() << "no fault";
