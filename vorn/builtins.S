@@ -396,9 +396,11 @@ vorn_max:                               # b a
 1:      fstp    st(1)                   # b
         ret
 
-# a^b: an integral b below 2^63 in magnitude by repeated squaring (exact where
-# the result is a double, negative bases included), any other b as
-# 2^(b*log2 a), which raises the invalid operation for a negative base.
+# a^b: an integral b up to 1024 in magnitude by repeated squaring (exact
+# where the result is a double, negative bases included), any other b as
+# 2^(b*log2 a), which raises the invalid operation for a negative base unless
+# b is an integer. A negative b squares 1/a, so the partial results never
+# leave the x87's range where the result does not.
 vorn_pow:                               # b a
         fld     st(0)                   # b b a
         frndint                         # [b] b a
@@ -423,8 +425,17 @@ vorn_pow:                               # b a
         mov     edx, dword ptr [rsp+4]  # high half of n
         pop     rcx
         pop     rcx
+        test    edx, edx
+        jnz     .Lpow_large             # n >= 2^32
+        cmp     eax, 1024
+        ja      .Lpow_large             # too many squarings to stay accurate
         fxch    st(1)                   # a b
-        fld1                            # r a b        r = 1, the base in ST1
+        fldz                            # 0 a b
+        fucomip st, st(2)               # a b          flags: 0 against b
+        jbe     1f                      # b > 0
+        fld1                            # 1 a b
+        fdivrp  st(1), st               # 1/a b        division by zero for a zero base
+1:      fld1                            # r a b        r = 1, the base in ST1
 .Lpow_loop:
         shr     edx, 1
         rcr     eax, 1                  # n >>= 1, the bit shifted out in CF
@@ -439,12 +450,19 @@ vorn_pow:                               # b a
         jmp     .Lpow_loop
 .Lpow_done:                             # r base b
         fstp    st(1)                   # r b
-        fldz                            # 0 r b
-        fucomip st, st(2)               # r b          flags: 0 against b
-        jbe     1f                      # b >= 0
-        fld1                            # 1 r b
-        fdivrp  st(1), st               # 1/r b        division by zero for a zero base
-1:      fstp    st(1)                   # a^b
+        fstp    st(1)                   # a^b
+        ret
+.Lpow_large:                            # b a          |b| = n > 1024, an integer
+        fldz                            # 0 b a
+        fucomip st, st(2)               # b a          flags: 0 against a
+        jbe     .Lpow_real              # a >= 0
+        fxch    st(1)                   # a b
+        fabs                            # |a| b
+        fxch    st(1)                   # b |a|
+        test    eax, 1
+        jz      .Lpow_real              # n even: the sign of a cancels
+        call    .Lpow_real              # |a|^b
+        fchs                            # a^b          n odd
         ret
 .Lpow_zero_exponent:                    # b a
         fstp    st(0)                   # a

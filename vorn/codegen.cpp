@@ -42,20 +42,25 @@ class Generator {
     return ConstantAddress(n.value, n.position);
   }
 
+  // A constant's cell, shared by every read of the same bits; cells the
+  // routine writes are passed over, since they hold other values while it runs.
   uint32_t ConstantAddress(double value, size_t position) {
     for (int k = 0; k < pool_.count; ++k) {
-      if (memcmp(&pool_.values[k], &value, sizeof value) == 0) return AddressOf(&ExprConstants[k]);
+      if (!pool_.written[k] && memcmp(&pool_.values[k], &value, sizeof value) == 0) {
+        return AddressOf(&ExprConstants[k]);
+      }
     }
-    return NewCell(value, position);
+    return NewCell(value, false, position);
   }
 
   // A pool cell of its own, for a constant or for a value the routine stores.
-  uint32_t NewCell(double value, size_t position) {
+  uint32_t NewCell(double value, bool written, size_t position) {
     if (pool_.count == kExprConstantPoolSize) {
       Fail(kExprTooManyConstants, position);
       return 0;
     }
     pool_.values[pool_.count] = value;
+    pool_.written[pool_.count] = written;
     return AddressOf(&ExprConstants[pool_.count++]);
   }
 
@@ -140,7 +145,11 @@ class Generator {
 
   // base ^ n by squarings from the top bit of |n| down, multiplying by the
   // base for each further set bit; a computed base that is needed again is
-  // kept in a pool cell. A negative n takes 1 / base^|n|.
+  // kept in a pool cell. A negative n starts from 1 / base and divides by
+  // the base where a positive one multiplies: every partial result then lies
+  // between 1 / base and the result, so the chain overflows the x87's range
+  // only where the result itself does, and a result too small for a double
+  // comes out as 0 (underflow is masked) instead of 1 / overflow.
   [[gnu::noinline]] void GenIntegerPower(const Node& n) {
     unsigned m = n.exponent < 0 ? unsigned(-n.exponent) : unsigned(n.exponent);
     if (m == 0) {
@@ -151,25 +160,40 @@ class Generator {
       out_.Fld1();
       return;
     }
-    int top = 31 - __builtin_clz(m);  // the highest set bit; m is not 0
-    bool multiplies = (m & (m - 1)) != 0;
+    const bool negative = n.exponent < 0;
+    const bool multiplies = (m & (m - 1)) != 0;
     uint32_t base = 0;
     if (IsLeaf(n.lhs)) {
-      Gen(n.lhs);
-      if (multiplies) base = LeafAddress(n.lhs);
+      base = LeafAddress(n.lhs);
+      if (negative) {
+        out_.Fld1();
+        out_.FdivMem(base);  // 1 / base
+      } else {
+        out_.FldMem(base);
+      }
     } else {
       Gen(n.lhs);
       if (multiplies) {
-        base = NewCell(0.0, n.position);
+        base = NewCell(0.0, true, n.position);
         out_.FstpMem(base);
-        out_.FldMem(base);
+        if (negative) {
+          out_.Fld1();
+          out_.FdivMem(base);  // 1 / base
+        } else {
+          out_.FldMem(base);
+        }
+      } else if (negative) {
+        out_.FdivrMem(ConstantAddress(1.0, n.position));  // 1 / base
       }
     }
+    const int top = 31 - __builtin_clz(m);  // the highest set bit; m is not 0
     for (int bit = top - 1; bit >= 0; --bit) {
       out_.Fsqr();
-      if (m >> bit & 1) out_.FmulMem(base);
+      if (m >> bit & 1) {
+        if (negative) out_.FdivMem(base);
+        else out_.FmulMem(base);
+      }
     }
-    if (n.exponent < 0) out_.FdivrMem(ConstantAddress(1.0, n.position));
   }
 
   void GenBuiltin(const Node& n) {

@@ -14,6 +14,44 @@ namespace {
 
 int Max(int a, int b) { return a > b ? a : b; }
 
+// Folding computes with the x87, as the routine will, but at compile time:
+// whatever control word and pending exception flags the caller has, the
+// compile raises no exception. The caller's x87 environment is kept aside
+// (fnstenv, which also masks every exception), the fold computes with all
+// exceptions masked at the routine's precision and rounding (64-bit
+// significand, to nearest), and the caller's environment, flags included,
+// is put back.
+class QuietFpu {
+ public:
+  QuietFpu() {
+    static const uint16_t kAllMasked = 0x037F;  // 64-bit significand, to nearest, all masked
+    asm volatile(
+        "fnstenv %0\n\t"
+        "fnclex\n\t"
+        "fldcw %1"
+        : "=m"(saved_)
+        : "m"(kAllMasked)
+        : "memory");
+  }
+  ~QuietFpu() { asm volatile("fldenv %0" : : "m"(saved_) : "memory"); }
+  QuietFpu(const QuietFpu&) = delete;
+  QuietFpu& operator=(const QuietFpu&) = delete;
+
+ private:
+  struct {
+    uint8_t bytes[28];  // the protected-mode x87 environment
+  } saved_;
+};
+
+// The compiler may move arithmetic on values held in registers across an
+// asm statement; passing a value through one pins it: an input is read
+// after the quiet environment is in place, a result is complete before the
+// caller's environment returns.
+template <typename T>
+inline void Pin(T& value) {
+  asm volatile("" : "+m"(value) : : "memory");
+}
+
 // The long double value is what the routine would hold in an x87 register;
 // a folded constant must be exactly that value as a double.
 bool ExactDouble(long double r, double* out) {
@@ -24,37 +62,57 @@ bool ExactDouble(long double r, double* out) {
   return true;
 }
 
-bool FoldArithmetic(NodeKind kind, double a, double b, double* out) {
-  long double x = a, y = b;
+long double Arithmetic(NodeKind kind, long double x, long double y) {
   switch (kind) {
-    case NodeKind::kAdd: return ExactDouble(x + y, out);
-    case NodeKind::kSub: return ExactDouble(x - y, out);
-    case NodeKind::kMul: return ExactDouble(x * y, out);
-    case NodeKind::kDiv: return b != 0 && ExactDouble(x / y, out);
-    default: return false;
+    case NodeKind::kAdd: return x + y;
+    case NodeKind::kSub: return x - y;
+    case NodeKind::kMul: return x * y;
+    default: return x / y;
   }
 }
 
-// The squarings and multiplications that the code generator emits for
-// a ^ n, in the same order and precision.
-bool FoldIntegerPower(double a, int n, double* out) {
+bool FoldArithmetic(NodeKind kind, double a, double b, double* out) {
+  if (kind == NodeKind::kDiv && b == 0) return false;  // the routine divides by zero
+  QuietFpu quiet;
+  Pin(a);
+  Pin(b);
+  double folded = 0;
+  bool exact = ExactDouble(Arithmetic(kind, a, b), &folded);
+  Pin(folded);
+  Pin(exact);
+  if (exact) *out = folded;
+  return exact;
+}
+
+// The squarings and multiplications (divisions, for a negative n) that the
+// code generator emits for a ^ n, in the same order and precision. A result
+// the x87 cannot hold, or one that is no double, is left to the routine,
+// which raises what it must.
+long double IntegerPower(long double base, int n) {
   unsigned m = n < 0 ? unsigned(-n) : unsigned(n);
-  if (m == 0) {
+  long double r = n < 0 ? 1.0L / base : base;
+  int top = 31 - __builtin_clz(m);  // the highest set bit; m is not 0
+  for (int bit = top - 1; bit >= 0; --bit) {
+    r = r * r;
+    if (m >> bit & 1) r = n < 0 ? r / base : r * base;
+  }
+  return r;
+}
+
+bool FoldIntegerPower(double a, int n, double* out) {
+  if (n == 0) {
     *out = 1.0;
     return true;
   }
-  int top = 31 - __builtin_clz(m);  // the highest set bit; m is not 0
-  long double r = a;
-  for (int bit = top - 1; bit >= 0; --bit) {
-    if (!(fabsl(r) <= DBL_MAX)) return false;  // a further product could overflow
-    r = r * r;
-    if (m >> bit & 1) r = r * a;
-  }
-  if (n < 0) {
-    if (r == 0 || !(fabsl(r) <= DBL_MAX)) return false;
-    r = 1.0L / r;
-  }
-  return ExactDouble(r, out);
+  if (n < 0 && a == 0) return false;  // the routine divides by zero
+  QuietFpu quiet;
+  Pin(a);
+  double folded = 0;
+  bool exact = ExactDouble(IntegerPower(a, n), &folded);
+  Pin(folded);
+  Pin(exact);
+  if (exact) *out = folded;
+  return exact;
 }
 
 // Whether value is a power of two whose reciprocal is a normal double: then
@@ -265,6 +323,7 @@ int Parser::Call(int builtin, int userFunction, size_t position) {
     if (count != kBuiltins[builtin].arity) return FailAt(kExprArgumentCount, position);
     return MakeBuiltin(builtin, first, count == 2 ? nodes_[first].next : -1, position);
   }
+  if (!TakesArguments(userFunction, count)) return FailAt(kExprArgumentCount, position);
   int node = NewNode(NodeKind::kUserCall, position);
   if (node < 0) return -1;
   Node& call = nodes_[node];

@@ -154,4 +154,62 @@ TEST_F(Evaluation_, AFaultThrowsAndTheNextLineStillWorks) {
   EXPECT_EQ(Run("w").outcome, EvalOutcome::kPlainCompileError) << "w was stored after its fault";
 }
 
+
+// Results once shown wrong: a literal 0 that read the cell of a computed
+// base, negative exponents whose reciprocal overflowed on the way, folding
+// that trapped at compile time. Expected texts are the exact results written
+// to 15 digits (or 0 where they lie below the smallest double).
+TEST_F(Evaluation_, ResultsOfPowersAndZerosAreTheTrueOnes) {
+  const PlainCase cases[] = {
+      {"(x+1)^3*0", "0"},          {"(x+1)^3+0", "8"},
+      {"max((x-2)^3,0)", "0"},     {"(x+1)^3*0 + (x+1)^5", "32"},
+      {"10^-5000", "0"},           {"17^-40000", "0"},
+      {"pow(1e300,-1075)", "0"},   {"pow(-2,-1075)", "0"},
+      {"(x+1)^-3", "0.125"},       {"(-2)^-3", "-0.125"},
+      {"x^-64", "1"},              {"(x+1)^-64", "5.42101086242752E-20"},
+      {"2^-1074", "4.94065645841247E-324"},
+      {"pow(3, -40)", "8.22526333996996E-20"},
+      {"pow(-1.5, 1025)", "-3.11559165604995E180"},  // odd: by 2^(b log2 |a|), sign kept
+      {"pow(-1.5, 1024)", "2.0770611040333E180"},
+  };
+  for (const PlainCase& c : cases) EXPECT_EQ(Shown(c.text), c.shown) << c.text;
+}
+
+TEST_F(Evaluation_, PowersBeyondTheRangeFaultAsTheirTrueResultDoes) {
+  struct {
+    const char* text;
+    const char* message;
+  } const cases[] = {
+      {"1/((x+1)^3*0)", "Floating point division by zero"},
+      {"1e-300^-20", "Floating point overflow"},  // 1e6000
+      {"4e-309^-16", "Floating point overflow"},  // once a fault of the compile itself
+      {"1e-150^-33", "Floating point overflow"},
+      {"(x-1)^-2", "Floating point division by zero"},
+      {"pow(0.5, -1100)", "Floating point overflow"},
+  };
+  for (const auto& c : cases) {
+    try {
+      Run(c.text);
+      ADD_FAILURE() << c.text << " gave " << out_.resultText;
+    } catch (const Exception& e) {
+      EXPECT_STREQ(e.Message(), c.message) << c.text;
+    }
+  }
+}
+
+TEST_F(Evaluation_, UserFunctionsTakeExactlyTheirArguments) {
+  struct {
+    const char* text;
+    int32_t position;
+  } const cases[] = {{"Sum()", 0}, {"Sum(1,2)", 0}, {"1 + sum(1,2,3,4)", 4}, {"Lorz()", 0},
+                     {"2*Lorz(x, y)", 2}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Run(c.text).outcome, EvalOutcome::kPlainCompileError) << c.text;
+    EXPECT_EQ(out_.compileResult, kExprArgumentCount) << c.text;
+    EXPECT_EQ(out_.errorPosition, c.position) << c.text;
+    EXPECT_STREQ(out_.message, "wrong number of arguments") << c.text;
+  }
+  EXPECT_EQ(Shown("Sum(1,2,3) + Lorz(2)"), "6.2");
+}
+
 }  // namespace

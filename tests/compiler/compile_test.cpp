@@ -226,8 +226,12 @@ TEST_F(Compile, IntegerPowersBecomeSquaringsAndProducts) {
   ASSERT_EQ(Run("x^5"), kExprOk);
   EXPECT_TRUE(HasForms({{0xDD, 0x05, X()}, {0xD8, 0xC8, nullptr}, {0xD8, 0xC8, nullptr},
                         {0xDC, 0x0D, X()}}));
-  ASSERT_EQ(Run("x^-2"), kExprOk);
-  EXPECT_TRUE(HasForms({{0xDD, 0x05, X()}, {0xD8, 0xC8, nullptr}, {0xDC, 0x3D, Pool(0)}}));
+  ASSERT_EQ(Run("x^-3"), kExprOk);  // 1/x, squared, divided by x again
+  EXPECT_TRUE(HasForms({{0xD9, 0xE8, nullptr}, {0xDC, 0x35, X()}, {0xD8, 0xC8, nullptr},
+                        {0xDC, 0x35, X()}}));
+  ASSERT_EQ(Run("(x+y)^-2"), kExprOk);  // a computed base used once: its reciprocal squared
+  EXPECT_TRUE(HasForms({{0xDD, 0x05, X()}, {0xDC, 0x05, Y()}, {0xDC, 0x3D, Pool(0)},
+                        {0xD8, 0xC8, nullptr}}));
   EXPECT_EQ(ExprConstants[0], 1.0);
   ASSERT_EQ(Run("(x+y)^3"), kExprOk);  // a computed base kept in a cell of the pool
   EXPECT_TRUE(HasForms({{0xDD, 0x05, X()}, {0xDC, 0x05, Y()}, {0xDD, 0x1D, Pool(0)},
@@ -444,6 +448,83 @@ TEST_F(Compile, ALongTextOfBlanksAndOneOperand) {
   text += "+";
   EXPECT_EQ(Run(text.c_str()), kExprMissingOperand);
   EXPECT_EQ(position_, int32_t(text.size()));
+}
+
+
+// The caller's x87 state: control word and status word.
+struct FpuWords {
+  uint16_t control;
+  uint16_t status;
+};
+
+FpuWords ReadFpuWords() {
+  FpuWords w;
+  asm volatile("fnstcw %0\n\tfnstsw %1" : "=m"(w.control), "=m"(w.status));
+  return w;
+}
+
+// Loads control with a division-by-zero flag pending (when asked): raised
+// while masked, then unmasked, so that the next waiting x87 instruction
+// would trap.
+void LoadCallerFpu(uint16_t control, bool pendingFlag) {
+  const uint16_t masked = 0x037F;
+  asm volatile("fnclex\n\tfldcw %0" : : "m"(masked) : "memory");
+  if (pendingFlag) asm volatile("fld1\n\tfldz\n\tfdivrp\n\tfstp %%st(0)" : : : "memory");
+  asm volatile("fldcw %0" : : "m"(control) : "memory");
+}
+
+void RestoreProcessFpu() {
+  const uint16_t process = 0x1332;
+  asm volatile("fnclex\n\tfldcw %0" : : "m"(process) : "memory");
+}
+
+// Folding computes at compile time; whatever the caller's x87 state, the
+// compile raises nothing and leaves that state as it found it.
+TEST_F(Compile, CompilingRaisesNoFloatingPointExceptionWhateverTheCallersState) {
+  const uint16_t controls[] = {
+      0x1332,  // the bench's: overflow, division by zero and invalid unmasked
+      0x0300,  // every exception unmasked, precision and denormal included
+      0x0200,  // the same at 53 bits: folding must still compute at 64
+  };
+  const char* const texts[] = {"4e-309^-16", "1e-150^-33", "1e-300^-20", "2^-1074",
+                               "1e-320*3 + 1/3", "1e308*1e308", "0.1^-64", "(1/3)^3"};
+  for (uint16_t control : controls) {
+    for (bool pending : {false, true}) {
+      for (const char* text : texts) {
+        LoadCallerFpu(control, pending);
+        const FpuWords before = ReadFpuWords();
+        const int32_t result = Run(text);
+        const FpuWords after = ReadFpuWords();
+        RestoreProcessFpu();
+        EXPECT_EQ(result, kExprOk) << text;
+        EXPECT_EQ(after.control, before.control) << text;
+        EXPECT_EQ(after.status & 0xFF, before.status & 0xFF) << text << ": flags changed";
+      }
+    }
+  }
+}
+
+TEST_F(Compile, FoldedPowersAreWhatTheRoutineComputes) {
+  // Exact results fold into one constant.
+  ASSERT_EQ(Run("2^-60"), kExprOk);
+  EXPECT_TRUE(HasForms({{0xDD, 0x05, Pool(0)}}));
+  EXPECT_EQ(ExprConstants[0], std::ldexp(1.0, -60));
+  ASSERT_EQ(Run("(1/1024)^-64"), kExprOk);
+  EXPECT_TRUE(HasForms({{0xDD, 0x05, Pool(0)}}));
+  EXPECT_EQ(ExprConstants[0], std::ldexp(1.0, 640));
+  // 10^-2 is no double: left to the routine, which starts from 1/10.
+  ASSERT_EQ(Run("10^-2"), kExprOk);
+  EXPECT_TRUE(HasForms({{0xD9, 0xE8, nullptr}, {0xDC, 0x35, Pool(0)}, {0xD8, 0xC8, nullptr}}));
+}
+
+// A literal 0 (or any constant) never shares the cell in which a routine
+// keeps a computed base.
+TEST_F(Compile, ACellTheRoutineWritesHoldsNoConstant) {
+  ASSERT_EQ(Run("(x+y)^3*0"), kExprOk);
+  EXPECT_TRUE(HasForms({{0xDD, 0x05, X()}, {0xDC, 0x05, Y()}, {0xDD, 0x1D, Pool(0)},
+                        {0xDD, 0x05, Pool(0)}, {0xD8, 0xC8, nullptr}, {0xDC, 0x0D, Pool(0)},
+                        {0xDC, 0x0D, Pool(1)}}));
+  EXPECT_EQ(ExprConstants[1], 0.0);
 }
 
 }  // namespace
