@@ -99,7 +99,9 @@ void DefineStartValues() {
   ExprSetVariable("x", 1.0);
   ExprSetVariable("y", 2.0);
   ExprAddFunction("Lorz", reinterpret_cast<const void*>(&LorzFn));
+  ExprSetFunctionArguments("Lorz", 1);
   ExprAddFunction("Sum", reinterpret_cast<const void*>(&SumFn));
+  ExprSetFunctionArguments("Sum", 3);
 }
 
 void Evaluate(const char* text, char decimalSeparator, Evaluation& out) {

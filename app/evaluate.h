@@ -33,8 +33,8 @@ struct Evaluation {
                                          // in ExecArea, until the next PrepareRoutine
 };
 
-// Sets up the library as the window's first show does: x = 1, y = 2, Lorz and
-// Sum registered.
+// Sets up the library as the window's first show does: x = 1, y = 2, Lorz
+// (one argument) and Sum (three) registered with their argument counts.
 void DefineStartValues();
 
 // Evaluates one line as Enter does after the field's text was read: the

@@ -27,6 +27,8 @@ enum : int {
   // code calls one only where that many registers are free.
   kExprUserFunctionRegisters = 4,
   kExprMaxBuiltins = 40,         // ExprFunctionTable holds fewer entries
+  kExprMaxArguments = 64,        // the most arguments ExprSetFunctionArguments fixes
+  kExprArgumentsAsWritten = -1,  // ExprSetFunctionArguments: a call passes what it writes
 };
 
 // Positions of the only built-ins that take two operands: each pops one value
@@ -48,7 +50,8 @@ enum ExprResult : int32_t {
   kExprMissingOperand,     // the text ends where an operand must follow
   kExprUnknownName,        // no variable, constant, built-in or user function
   kExprMissingParen,       // missing ")"
-  kExprArgumentCount,      // wrong number of arguments to a built-in
+  kExprArgumentCount,      // wrong number of arguments to a built-in or to a user
+                           // function whose count is fixed; or a count refused
   kExprNumberRange,        // a number that is not a finite double
   kExprRoutineTooLong,     // the routine would not fit in kExprRoutineLimit
   kExprTooDeep,            // more than kExprFpuRegisters x87 registers needed
@@ -62,6 +65,7 @@ enum ExprResult : int32_t {
   kExprNameIsFunction,     // a variable's name already used by a user function
   kExprNameIsVariable,     // a user function's name already used by a variable
   kExprTooComplex,         // too many terms or too deep a nesting to parse
+  kExprRoutineRunning,     // ExprCompile while a routine runs (see ExprRunStarted)
   kExprResultCount
 };
 
@@ -102,11 +106,30 @@ int32_t ExprSetVariable(const char* name, double value);
 // Registers a user function or changes its entry; the name is copied. Generated
 // code passes the arguments as doubles on the machine stack, the first at the
 // lowest address, removes them itself after the return and takes the result
-// from ST(0). A call passes as many arguments as it writes. The function finds
+// from ST(0). A call passes as many arguments as it writes, unless
+// ExprSetFunctionArguments fixes the count. The function finds
 // kExprUserFunctionRegisters x87 registers free (its result included) and
 // must leave the registers below them as they were. Names follow the rules of
-// ExprSetVariable; a null entry or one at or above 2 GiB is refused.
+// ExprSetVariable; a null entry or one at or above 2 GiB is refused. Changing
+// the entry of a registered name keeps its argument count.
 int32_t ExprAddFunction(const char* name, const void* function);
+
+// Fixes the number of arguments of a registered user function: from then on a
+// call with another count is refused by ExprCompile with kExprArgumentCount
+// at the function's name, so that a function never reads arguments no caller
+// wrote. count is 0 to kExprMaxArguments, or kExprArgumentsAsWritten to take
+// as many as each call writes again (what ExprAddFunction starts with).
+// Returns kExprUnknownName for a name that is no user function and
+// kExprArgumentCount for a count outside that range.
+int32_t ExprSetFunctionArguments(const char* name, int32_t count);
+
+// Whoever runs generated routines brackets each run with these two calls (the
+// bench's guarded call does), and they nest. While a run is under way, for
+// instance inside a user function that compiles an expression of its own,
+// ExprCompile refuses with kExprRoutineRunning and writes nothing: a compile
+// would replace the constants that the running routine reads.
+void ExprRunStarted(void);
+void ExprRunEnded(void);
 
 // Element n is the text for result n; kExprResultCount entries.
 extern const char* const ExprErrorTexts[];

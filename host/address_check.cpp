@@ -46,7 +46,7 @@ bool CheckAddressReach(const ReachItem* extra, size_t count, char* message) {
       {"ExprFunctionTable", ExprFunctionTable, FunctionTableBytes()},
       {"ExprConstants", ExprConstants, sizeof ExprConstants},
       {"ExecArea", ExecArea, sizeof ExecArea},
-      {"the host's code area", HostCodeArea(), 1},
+      {"the host's code area", HostCodeArea(), HostCodeAreaSize()},
   };
   for (const ReachItem& item : own)
     if (!CheckItem(item, message)) return false;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "compiler/vorn.h"
 #include "host/exception.h"
 #include "inspect/opcode_table.h"
 
@@ -21,9 +22,13 @@ enum : size_t {
 };
 enum : uint32_t { kAddressReach = 0x80000000u };  // a disp32 is sign-extended in 64-bit code
 
-// The x86-64 code of the routine last prepared. Writable only while it is
-// written, read+execute while it may run.
-alignas(kPageSize) uint8_t HostCode[kHostCodeSize];
+enum : int { kHostCodePages = 4 };  // guarded calls nested this deep may each prepare a routine
+
+// The x86-64 code of the routine last prepared at each depth of guarded
+// calls: a routine prepared inside a user function never overwrites the one
+// that called it. Each page is writable only while it is written,
+// read+execute while it may run.
+alignas(kPageSize) uint8_t HostCode[kHostCodePages][kHostCodeSize];
 
 // ---------------------------------------------------------------------------
 // Rewriting
@@ -209,8 +214,8 @@ size_t Rewrite(const uint8_t* code, size_t length, uint8_t* outStart) {
   }
 }
 
-void ProtectHostCode(int protection) {
-  if (mprotect(HostCode, sizeof HostCode, protection) != 0)
+void ProtectHostCode(uint8_t* page, int protection) {
+  if (mprotect(page, kHostCodeSize, protection) != 0)
     throw Exception("Cannot change the protection of the host's code area");
 }
 
@@ -225,29 +230,36 @@ struct Fault {
   unsigned long errorCode;  // the page fault's error code (SIGSEGV)
 };
 
-// The only state of the guard: where to go back to, whether a guarded call is
-// under way, and what the handler saw.
-struct Guard {
+// One guarded call under way. Calls nest (a user function may run a routine
+// of its own), so the frames form a chain from the innermost outward: a fault
+// goes back to the innermost one, which unlinks itself first.
+struct GuardFrame {
   sigjmp_buf back;
-  volatile sig_atomic_t active;
-  Fault fault;
+  GuardFrame* outer;
+  int depth;    // guarded calls under way, this one included
+  Fault fault;  // what the handler saw
 };
-Guard guard;
+
+// The only state of the guard: the innermost guarded call, or null.
+GuardFrame* volatile innermost = nullptr;
+
+int GuardDepth() { return innermost == nullptr ? 0 : innermost->depth; }
 
 void OnFault(int signal, siginfo_t* info, void* context) {
-  if (!guard.active) {
+  GuardFrame* frame = innermost;
+  if (frame == nullptr) {
     ::signal(signal, SIG_DFL);
     raise(signal);
     return;
   }
   const mcontext_t& machine = static_cast<ucontext_t*>(context)->uc_mcontext;
-  guard.fault.signal = signal;
-  guard.fault.code = info->si_code;
-  guard.fault.address = reinterpret_cast<uintptr_t>(info->si_addr);
-  guard.fault.instruction = static_cast<uintptr_t>(machine.gregs[REG_RIP]);
-  guard.fault.errorCode = static_cast<unsigned long>(machine.gregs[REG_ERR]);
-  guard.active = 0;
-  siglongjmp(guard.back, 1);
+  frame->fault.signal = signal;
+  frame->fault.code = info->si_code;
+  frame->fault.address = reinterpret_cast<uintptr_t>(info->si_addr);
+  frame->fault.instruction = static_cast<uintptr_t>(machine.gregs[REG_RIP]);
+  frame->fault.errorCode = static_cast<unsigned long>(machine.gregs[REG_ERR]);
+  innermost = frame->outer;
+  siglongjmp(frame->back, 1);
 }
 
 bool InstallFaultHandlers() {
@@ -298,37 +310,67 @@ void ResetFpu() {
   LoadProcessControlWord();
 }
 
+// The whole x87 state (environment and the eight registers), kept while a
+// nested guarded call runs: the routine that called the user function still
+// has its values on the stack.
+struct FpuState {
+  uint8_t bytes[108];
+};
+
+void SaveFpu(FpuState& state) { asm volatile("fnsave %0" : "=m"(state) : : "memory"); }
+void RestoreFpu(const FpuState& state) { asm volatile("frstor %0" : : "m"(state) : "memory"); }
+
 void CallHostRoutine(void* entry) { (*static_cast<HostRoutine*>(entry))(); }
 
 }  // namespace
 
 HostRoutine PrepareRoutine(const uint8_t* code, size_t length) {
+  const int depth = GuardDepth();
+  if (depth >= kHostCodePages)
+    Refuse("Routine refused: routines run inside one another more than %u deep",
+           static_cast<unsigned>(kHostCodePages));
   uint8_t staged[kHostCodeSize];
   const size_t size = Rewrite(code, length, staged);
-  ProtectHostCode(PROT_READ | PROT_WRITE);
-  std::memcpy(HostCode, staged, size);
-  ProtectHostCode(PROT_READ | PROT_EXEC);
-  return reinterpret_cast<HostRoutine>(reinterpret_cast<void*>(HostCode));
+  uint8_t* page = HostCode[depth];
+  ProtectHostCode(page, PROT_READ | PROT_WRITE);
+  std::memcpy(page, staged, size);
+  ProtectHostCode(page, PROT_READ | PROT_EXEC);
+  return reinterpret_cast<HostRoutine>(reinterpret_cast<void*>(page));
 }
 
 void GuardedCall(void (*body)(void* context), void* context) {
   static const bool installed = InstallFaultHandlers();
   (void)installed;
-  if (sigsetjmp(guard.back, 1) != 0) {
-    ResetFpu();
-    ThrowFault(guard.fault);
+  GuardFrame frame;
+  frame.outer = innermost;
+  frame.depth = GuardDepth() + 1;
+  // A nested call starts from an empty x87 stack and gives the outer
+  // routine its registers back when it ends, whether or not it faulted.
+  FpuState outerFpu;
+  const bool nested = frame.outer != nullptr;
+  if (nested) SaveFpu(outerFpu);  // fnsave also empties the stack
+  if (sigsetjmp(frame.back, 1) != 0) {  // the handler has unlinked the frame
+    ExprRunEnded();
+    if (nested) RestoreFpu(outerFpu);
+    else ResetFpu();
+    ThrowFault(frame.fault);
   }
   LoadProcessControlWord();
-  guard.active = 1;
+  ExprRunStarted();
+  innermost = &frame;
   try {
     body(context);
     // A fault of the body's last x87 instruction is raised by the next one.
     asm volatile("fwait" ::: "memory");
   } catch (...) {
-    guard.active = 0;
+    innermost = frame.outer;
+    ExprRunEnded();
+    if (nested) RestoreFpu(outerFpu);
     throw;
   }
-  guard.active = 0;
+  innermost = frame.outer;
+  ExprRunEnded();
+  if (nested) RestoreFpu(outerFpu);
 }
 
 void RunPreparedRoutine(HostRoutine routine) { GuardedCall(CallHostRoutine, &routine); }
@@ -343,3 +385,4 @@ void LoadProcessControlWord() {
 }
 
 const void* HostCodeArea() { return HostCode; }
+size_t HostCodeAreaSize() { return sizeof HostCode; }

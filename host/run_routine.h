@@ -11,7 +11,9 @@
 using HostRoutine = void (*)();
 
 // Rewrites the routine at code (at most length bytes, up to and including its
-// C3) and returns its x86-64 entry, valid until the next PrepareRoutine.
+// C3) and returns its x86-64 entry, valid until the next PrepareRoutine at
+// the same depth of guarded calls (a routine prepared inside a user function
+// leaves the running one alone).
 // Throws Exception, without running anything, for a byte outside the known
 // forms or for code that reaches length without a C3.
 HostRoutine PrepareRoutine(const uint8_t* code, size_t length);
@@ -21,7 +23,12 @@ HostRoutine PrepareRoutine(const uint8_t* code, size_t length);
 // again and throws Exception with the class library's message ("Floating
 // point division by zero", "Floating point overflow", "Invalid floating point
 // operation", or an access violation). Signals raised elsewhere keep their
-// default action.
+// default action. Calls nest: body may run a guarded call of its own (a user
+// function running a routine), which starts from an empty x87 stack and
+// gives the outer routine its x87 state back when it ends, faulted or not;
+// a later fault of the outer routine still comes back to the outer call.
+// The library is told of each run (ExprRunStarted, ExprRunEnded), so that it
+// refuses to compile meanwhile.
 void GuardedCall(void (*body)(void* context), void* context);
 
 // One guarded call of a routine that PrepareRoutine returned.
@@ -37,3 +44,4 @@ enum : uint16_t { kProcessControlWord = 0x1332 };
 // The start of the buffer that rewritten routines run from (for the check
 // that every address of the program lies within reach of 32-bit code).
 const void* HostCodeArea();
+size_t HostCodeAreaSize();

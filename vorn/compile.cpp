@@ -26,10 +26,19 @@ bool AddressesReachable(const double* result) {
          Below2GiB(ExprUserFunctions + kExprMaxUserFunctions + 1) && Below2GiB(ExprFunctionTable);
 }
 
+// Runs under way (ExprRunStarted less ExprRunEnded).
+int gRunsUnderWay = 0;
+
 }  // namespace
+
+extern "C" void ExprRunStarted() { ++gRunsUnderWay; }
+extern "C" void ExprRunEnded() {
+  if (gRunsUnderWay > 0) --gRunsUnderWay;
+}
 
 extern "C" int32_t ExprCompile(const char* text, uint8_t* code, double* result,
                                int32_t* errorPosition) {
+  if (gRunsUnderWay > 0) return Report(kExprRoutineRunning, 0, errorPosition);
   if (text == nullptr) text = "";
   Parser parser(text);
   ParseResult tree = parser.Parse();

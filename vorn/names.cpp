@@ -143,3 +143,19 @@ extern "C" int32_t ExprAddFunction(const char* name, const void* function) {
   ExprUserFunctions[i].address = uint32_t(reinterpret_cast<uintptr_t>(function));
   return kExprOk;
 }
+
+namespace vorn {
+UserFunctionArguments gUserFunctionArguments[kExprMaxUserFunctions];
+}  // namespace vorn
+
+extern "C" int32_t ExprSetFunctionArguments(const char* name, int32_t count) {
+  const int i = name == nullptr ? -1 : FindUserFunction(name, int(strnlen(name, kExprFunctionNameSize)));
+  if (i < 0) return kExprUnknownName;
+  if (count == kExprArgumentsAsWritten) {
+    gUserFunctionArguments[i] = {false, 0};
+    return kExprOk;
+  }
+  if (count < 0 || count > kExprMaxArguments) return kExprArgumentCount;
+  gUserFunctionArguments[i] = {true, uint8_t(count)};
+  return kExprOk;
+}

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "compiler/vorn.h"
+
 namespace vorn {
 
 enum : uint64_t { kAddressLimit = 0x80000000u };  // generated code names 31-bit addresses
@@ -35,6 +37,19 @@ inline bool NameEquals(const char* text, int length, const char* name) {
 // Index of the record so named, or -1.
 int FindVariable(const char* text, int length);
 int FindUserFunction(const char* text, int length);
+
+// The argument count fixed for each user function record, by index; a call
+// of one not fixed passes as many arguments as it writes.
+struct UserFunctionArguments {
+  bool fixed;
+  uint8_t count;
+};
+extern UserFunctionArguments gUserFunctionArguments[kExprMaxUserFunctions];
+
+inline bool TakesArguments(int userFunction, int count) {
+  const UserFunctionArguments& a = gUserFunctionArguments[userFunction];
+  return !a.fixed || a.count == count;
+}
 
 // The named constants pi and e.
 struct NamedConstant {

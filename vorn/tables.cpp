@@ -30,6 +30,7 @@ const char* const ExprErrorTexts[] = {
     "name already used by a user function",          // kExprNameIsFunction
     "name already used by a variable",               // kExprNameIsVariable
     "expression too complex",                        // kExprTooComplex
+    "compile refused while a routine runs",          // kExprRoutineRunning
 };
 static_assert(sizeof(ExprErrorTexts) / sizeof(ExprErrorTexts[0]) == kExprResultCount,
               "one error text per ExprResult");
