@@ -314,25 +314,39 @@ vorn_asinh:                             # x
         fchs                            # asinh x for negative x
 1:      ret
 
+# ln(1 + w) with w = t + sqrt(t (t+2)), t = x - 1, exact near x = 1. The
+# square root is taken of t and of t+2 apart: sqrt(t) is the invalid
+# operation for any x below 1, however far, and the product cannot overflow.
 vorn_acosh:                             # x
         fld1                            # 1 x
         fsubp   st(1), st               # t            t = x - 1
-        fld1                            # 1 t
-        fadd    st, st(0)               # 2 t
-        fadd    st, st(1)               # t+2 t
-        fmul    st, st(1)               # t(t+2) t
-        fsqrt                           # s t          invalid for -2 < t < 0
+        fld     st(0)                   # t t
+        fsqrt                           # √t t         invalid for x < 1
+        fld1                            # 1 √t t
+        fadd    st, st(0)               # 2 √t t
+        fadd    st, st(2)               # t+2 √t t
+        fsqrt                           # √(t+2) √t t
+        fmulp   st(1), st               # s t          s = √(t(t+2))
         faddp   st(1), st               # w            acosh x = ln(1 + w)
-        jmp     vorn_log1p              # acosh x      invalid for w < -1
+        jmp     vorn_log1p              # acosh x
 
+# On |x|: near x = -1, ln(1 + 2x/(1-x)) would take the logarithm of a
+# difference that has lost its digits.
 vorn_atanh:                             # x
-        fld1                            # 1 x
-        fsub    st, st(1)               # 1-x x
-        fxch    st(1)                   # x 1-x
-        fadd    st, st(0)               # 2x 1-x
-        fdivrp  st(1), st               # 2x/(1-x)     division by zero at x = 1
-        call    vorn_log1p              # 2 atanh x
-        jmp     vorn_half               # atanh x
+        fxam                            # C1 = sign of x
+        fnstsw  ax                      # kept in ah (bit 1) to the end
+        fabs                            # a            a = |x|
+        fld1                            # 1 a
+        fsub    st, st(1)               # 1-a a        exact near a = 1
+        fxch    st(1)                   # a 1-a
+        fadd    st, st(0)               # 2a 1-a
+        fdivrp  st(1), st               # 2a/(1-a)     division by zero at a = 1
+        call    vorn_log1p              # 2 atanh a    invalid for a > 1
+        call    vorn_half               # atanh a
+        test    ah, 2
+        jz      1f                      # x positive
+        fchs                            # atanh x for negative x
+1:      ret
 
 vorn_cbrt:                              # x
         fxam                            # C1 = sign of x

@@ -101,6 +101,11 @@ const ValueCase kValues[] = {
     {"acosh", 1, 0, 0, 0},                    {"acosh", 2, 0, acoshl(2.0L), 1},
     {"acosh", 1.0000001, 0, acoshl((long double)1.0000001), 1},
     {"atanh", 0.5, 0, atanhl(0.5L), 1},       {"atanh", -1e-9, 0, atanhl((long double)-1e-9), 1},
+    // Next to -1 the digits of 1 + 2x/(1-x) were lost (once 46,000 ulp off).
+    {"atanh", -0.9999999999, 0, atanhl((long double)-0.9999999999), 1},
+    {"atanh", 0.9999999999, 0, atanhl((long double)0.9999999999), 1},
+    {"atanh", -0.99999999999999989, 0, atanhl((long double)-0.99999999999999989), 1},
+    {"acosh", 1e300, 0, acoshl((long double)1e300), 1},
     {"cbrt",  27, 0, 3, 0},                   {"cbrt", -8, 0, -2, 0},    {"cbrt", 2, 0, cbrtl(2.0L), 1},
     {"recip", 4, 0, 0.25, 0},                 {"recip", 3, 0, 1.0L / 3, 0},
     {"deg",   1, 0, 180 / kPi, 1},            {"rad", 180, 0, kPi, 1},
@@ -142,6 +147,7 @@ const FaultCase kFaultCases[] = {
     {"sqrt", -1, 0, kInvalid},       {"ln", -1, 0, kInvalid},       {"ln", 0, 0, kZeroDivide},
     {"log10", 0, 0, kZeroDivide},    {"log2", -3, 0, kInvalid},     {"asin", 1.5, 0, kInvalid},
     {"acos", -2, 0, kInvalid},       {"acosh", 0.5, 0, kInvalid},   {"acosh", -3, 0, kInvalid},
+    {"acosh", -1e12, 0, kInvalid},   {"acosh", -1e300, 0, kInvalid},  // once 0 or a division by zero
     {"atanh", 1, 0, kZeroDivide},    {"atanh", -1, 0, kZeroDivide}, {"atanh", 2, 0, kInvalid},
     {"recip", 0, 0, kZeroDivide},    {"cot", 0, 0, kZeroDivide},
     {"pow", -8, 1.0 / 3, kInvalid},  {"pow", 0, -1, kZeroDivide},   {"pow", 0, -0.5, kZeroDivide},
