@@ -1,0 +1,172 @@
+#include "exact/functions.h"
+
+#include "exact/mpfr_support.h"
+#include "exact/reference.h"
+
+namespace exact {
+
+namespace {
+
+constexpr mpfr_rnd_t kNearest = MPFR_RNDN;
+
+// mpfr_rint, mpfr_trunc, mpfr_floor and mpfr_ceil return +-2 for an operand
+// that is no integer even when the integer result is exact; the ternary value
+// compares with the exact result, which is that integer.
+int IntegerTernary(int returned) { return returned == 2 || returned == -2 ? 0 : returned; }
+
+int Sign(mpfr_ptr result, const mpfr_t* a) {
+  if (mpfr_nan_p(a[0])) {
+    mpfr_set_nan(result);
+    return 0;
+  }
+  return mpfr_set_si(result, mpfr_sgn(a[0]), kNearest);
+}
+
+// x - trunc(x), with IEEE's signs of zero: a negative integer gives +0. The
+// difference has no more bits than x, so it is exact at x's precision.
+int Frac(mpfr_ptr result, const mpfr_t* a) {
+  Number integer{int(mpfr_get_prec(a[0]))};
+  mpfr_trunc(integer.value, a[0]);
+  return mpfr_sub(result, a[0], integer.value, kNearest);
+}
+
+// x * 180 / pi (toDegrees) or x * pi / 180 with the true pi, rounded once:
+// computed with more bits until the approximation decides the rounding.
+int ScaleByPi(mpfr_ptr result, mpfr_srcptr x, bool toDegrees) {
+  if (!mpfr_regular_p(x)) return mpfr_set(result, x, kNearest);  // +-0 stays, inf and NaN pass on
+  WideRange range;
+  const mpfr_prec_t target = mpfr_get_prec(result);
+  for (mpfr_prec_t bits = target + 32;; bits *= 2) {
+    Number pi{int(bits)}, scaled{int(bits)};
+    mpfr_const_pi(pi.value, kNearest);
+    if (toDegrees) {
+      mpfr_mul_ui(scaled.value, x, 180, kNearest);
+      mpfr_div(scaled.value, scaled.value, pi.value, kNearest);
+    } else {
+      mpfr_mul(scaled.value, x, pi.value, kNearest);
+      mpfr_div_ui(scaled.value, scaled.value, 180, kNearest);
+    }
+    // Three roundings of half an ulp each: at most 4 ulps off, bits - 2
+    // correct bits; 4 are claimed.
+    if (mpfr_can_round(scaled.value, bits - 4, MPFR_RNDN, MPFR_RNDZ, target + 1) || bits > kExactPrecisionLimit)
+      return mpfr_set(result, scaled.value, kNearest);
+  }
+}
+
+int Degrees(mpfr_ptr result, const mpfr_t* a) { return ScaleByPi(result, a[0], true); }
+int Radians(mpfr_ptr result, const mpfr_t* a) { return ScaleByPi(result, a[0], false); }
+
+// 1 / (x*x + 1), rounded once: x*x and x*x + 1 are exact, only the division
+// rounds.
+int Lorz(mpfr_ptr result, const mpfr_t* a) {
+  mpfr_srcptr x = a[0];
+  if (mpfr_nan_p(x)) {
+    mpfr_set_nan(result);
+    return 0;
+  }
+  if (mpfr_inf_p(x)) return mpfr_set_ui(result, 0, kNearest);
+  if (mpfr_zero_p(x)) return mpfr_set_ui(result, 1, kNearest);
+  // |x| < 2^-p: the value lies in (1 - 2^-2p, 1), above the midpoint
+  // 1 - 2^-(p+1) between 1 and the number below it, so it rounds up to 1.
+  const mpfr_prec_t target = mpfr_get_prec(result);
+  if (mpfr_get_exp(x) <= -target) return mpfr_set_ui(result, 1, kNearest) + 1;
+  WideRange range;
+  Number square{int(2 * mpfr_get_prec(x))};
+  mpfr_sqr(square.value, x, kNearest);
+  // Beyond MPFR's own range the value is far below the smallest positive
+  // number of any range the reference uses.
+  if (mpfr_inf_p(square.value)) {
+    mpfr_clear_overflow();
+    mpfr_set_ui(result, 0, kNearest);
+    return -1;
+  }
+  Number one(2);
+  mpfr_set_ui(one.value, 1, kNearest);
+  Number denominator{int(ExactSumPrecision(square.value, one.value))};
+  mpfr_add_ui(denominator.value, square.value, 1, kNearest);
+  return mpfr_ui_div(result, 1, denominator.value, kNearest);
+}
+
+// a + b + c, rounded once.
+int Sum(mpfr_ptr result, const mpfr_t* a) {
+  mpfr_ptr terms[] = {const_cast<mpfr_ptr>(a[0]), const_cast<mpfr_ptr>(a[1]), const_cast<mpfr_ptr>(a[2])};
+  return mpfr_sum(result, terms, 3, kNearest);
+}
+
+// The built-ins in the order of the bench's function list; the two-operand
+// ones last.
+constexpr Function kBuiltins[] = {
+    {"sin", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_sin(r, a[0], kNearest); }},
+    {"cos", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_cos(r, a[0], kNearest); }},
+    {"tan", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_tan(r, a[0], kNearest); }},
+    {"asin", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_asin(r, a[0], kNearest); }},
+    {"acos", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_acos(r, a[0], kNearest); }},
+    {"atan", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_atan(r, a[0], kNearest); }},
+    {"sinh", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_sinh(r, a[0], kNearest); }},
+    {"cosh", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_cosh(r, a[0], kNearest); }},
+    {"tanh", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_tanh(r, a[0], kNearest); }},
+    {"exp", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_exp(r, a[0], kNearest); }},
+    {"ln", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_log(r, a[0], kNearest); }},
+    {"log10", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_log10(r, a[0], kNearest); }},
+    {"log2", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_log2(r, a[0], kNearest); }},
+    {"sqrt", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_sqrt(r, a[0], kNearest); }},
+    {"sqr", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_sqr(r, a[0], kNearest); }},
+    {"abs", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_abs(r, a[0], kNearest); }},
+    {"sign", 1, Sign},
+    {"round", 1, [](mpfr_ptr r, const mpfr_t* a) { return IntegerTernary(mpfr_rint(r, a[0], MPFR_RNDN)); }},
+    {"trunc", 1, [](mpfr_ptr r, const mpfr_t* a) { return IntegerTernary(mpfr_trunc(r, a[0])); }},
+    {"floor", 1, [](mpfr_ptr r, const mpfr_t* a) { return IntegerTernary(mpfr_floor(r, a[0])); }},
+    {"ceil", 1, [](mpfr_ptr r, const mpfr_t* a) { return IntegerTernary(mpfr_ceil(r, a[0])); }},
+    {"frac", 1, Frac},
+    {"cot", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_cot(r, a[0], kNearest); }},
+    {"asinh", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_asinh(r, a[0], kNearest); }},
+    {"acosh", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_acosh(r, a[0], kNearest); }},
+    {"atanh", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_atanh(r, a[0], kNearest); }},
+    {"exp2", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_exp2(r, a[0], kNearest); }},
+    {"exp10", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_exp10(r, a[0], kNearest); }},
+    {"cbrt", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_cbrt(r, a[0], kNearest); }},
+    {"recip", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_ui_div(r, 1, a[0], kNearest); }},
+    {"neg", 1, Negate},
+    {"deg", 1, Degrees},
+    {"rad", 1, Radians},
+    {"pow", 2, Power},
+    {"atan2", 2, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_atan2(r, a[0], a[1], kNearest); }},
+    {"min", 2, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_min(r, a[0], a[1], kNearest); }},
+    {"max", 2, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_max(r, a[0], a[1], kNearest); }},
+};
+
+// The bench's user functions (app/user_functions.h), which the reference
+// knows by their definitions.
+constexpr Function kUserFunctions[] = {
+    {"Lorz", 1, Lorz},
+    {"Sum", 3, Sum},
+};
+
+template <size_t n>
+constexpr bool AritiesFit(const Function (&table)[n]) {
+  for (const Function& f : table)
+    if (f.arity < 1 || f.arity > kMaxArity) return false;
+  return true;
+}
+static_assert(AritiesFit(kBuiltins) && AritiesFit(kUserFunctions), "every function takes 1 to kMaxArity operands");
+
+template <size_t n>
+const Function* Find(const Function (&table)[n], const char* name, size_t length) {
+  for (const Function& f : table)
+    if (NameIs(name, length, f.name)) return &f;
+  return nullptr;
+}
+
+}  // namespace
+
+const Function* FindBuiltin(const char* name, size_t length) { return Find(kBuiltins, name, length); }
+const Function* FindUserFunction(const char* name, size_t length) { return Find(kUserFunctions, name, length); }
+
+int Add(mpfr_ptr result, const mpfr_t* a) { return mpfr_add(result, a[0], a[1], kNearest); }
+int Subtract(mpfr_ptr result, const mpfr_t* a) { return mpfr_sub(result, a[0], a[1], kNearest); }
+int Multiply(mpfr_ptr result, const mpfr_t* a) { return mpfr_mul(result, a[0], a[1], kNearest); }
+int Divide(mpfr_ptr result, const mpfr_t* a) { return mpfr_div(result, a[0], a[1], kNearest); }
+int Power(mpfr_ptr result, const mpfr_t* a) { return mpfr_pow(result, a[0], a[1], kNearest); }
+int Negate(mpfr_ptr result, const mpfr_t* a) { return mpfr_neg(result, a[0], kNearest); }
+
+}  // namespace exact

@@ -1,0 +1,37 @@
+// The reference's operations: the operators, the built-ins and the two user
+// functions it knows, each computed by its mathematical definition and
+// rounded once, to nearest, to the precision of its result.
+#pragma once
+
+#include <mpfr.h>
+
+#include <cstddef>
+
+namespace exact {
+
+// Computes result from its operands; returns the ternary value (the sign of
+// result minus the exact value), as MPFR's functions do.
+using Compute = int (*)(mpfr_ptr result, const mpfr_t* operands);
+
+struct Function {
+  const char* name;  // as the table spells it; looked up without regard to case
+  int arity;
+  Compute compute;
+};
+
+enum : int { kMaxArity = 3 };  // Sum's three operands; no function takes more
+
+// The built-in or the user function spelled by the length characters at
+// name, or nullptr.
+const Function* FindBuiltin(const char* name, size_t length);
+const Function* FindUserFunction(const char* name, size_t length);
+
+// The operators: a + b, a - b, a * b, a / b, a ^ b, -a.
+int Add(mpfr_ptr result, const mpfr_t* operands);
+int Subtract(mpfr_ptr result, const mpfr_t* operands);
+int Multiply(mpfr_ptr result, const mpfr_t* operands);
+int Divide(mpfr_ptr result, const mpfr_t* operands);
+int Power(mpfr_ptr result, const mpfr_t* operands);
+int Negate(mpfr_ptr result, const mpfr_t* operands);
+
+}  // namespace exact

@@ -1,0 +1,320 @@
+#include "exact/grammar.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "compiler/vorn.h"
+#include "exact/functions.h"
+#include "exact/mpfr_support.h"
+
+namespace exact {
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool IsNameCharacter(char c) { return IsNameStart(c) || IsDigit(c); }
+bool IsSymbol(char c) { return c != '\0' && std::strchr("+-*/^(),", c) != nullptr; }
+
+struct Constant {
+  const char* name;
+  double value;
+};
+const Constant kConstants[] = {{"pi", M_PI}, {"e", M_E}};
+
+enum class TokenKind { kEnd, kNumber, kName, kSymbol, kInvalid };
+
+struct Token {
+  TokenKind kind;
+  size_t start;
+  size_t length;
+};
+
+// digits ["." digits*] | "." digits, then [eE][+-]?digits when a digit
+// follows the sign. text starts with a digit, or a point and a digit.
+size_t NumberLength(const char* text) {
+  size_t n = 0;
+  while (IsDigit(text[n])) ++n;
+  if (text[n] == '.')
+    for (++n; IsDigit(text[n]);) ++n;
+  if (text[n] == 'e' || text[n] == 'E') {
+    size_t digits = n + 1;
+    if (text[digits] == '+' || text[digits] == '-') ++digits;
+    if (IsDigit(text[digits]))
+      for (n = digits; IsDigit(text[n]);) ++n;
+  }
+  return n;
+}
+
+// The token that starts at or after blanks from at.
+Token Scan(const char* text, size_t at) {
+  while (IsBlank(text[at])) ++at;
+  const char c = text[at];
+  if (c == '\0') return {TokenKind::kEnd, at, 0};
+  if (IsDigit(c) || (c == '.' && IsDigit(text[at + 1]))) return {TokenKind::kNumber, at, NumberLength(text + at)};
+  if (IsNameStart(c)) {
+    size_t n = 1;
+    while (IsNameCharacter(text[at + n])) ++n;
+    return {TokenKind::kName, at, n};
+  }
+  return {IsSymbol(c) ? TokenKind::kSymbol : TokenKind::kInvalid, at, 1};
+}
+
+// The double the characters spell, correctly rounded (strtod), or infinity
+// beyond the double range.
+double NumberValue(const char* spelled, size_t length) {
+  const std::string copy(spelled, length);
+  CLocaleScope cLocale;
+  return std::strtod(copy.c_str(), nullptr);
+}
+
+const ExprVariable* FindVariable(const char* name, size_t length) {
+  for (const ExprVariable& v : ExprVariables) {
+    if (v.name[0] == '\0') break;
+    if (NameIs(name, length, v.name)) return &v;
+  }
+  return nullptr;
+}
+
+bool IsRegistered(const char* name, size_t length) {
+  for (const ExprUserFunction& f : ExprUserFunctions) {
+    if (f.name[0] == '\0') break;
+    if (NameIs(name, length, f.name)) return true;
+  }
+  return false;
+}
+
+const Constant* FindConstant(const char* name, size_t length) {
+  for (const Constant& c : kConstants)
+    if (NameIs(name, length, c.name)) return &c;
+  return nullptr;
+}
+
+// The operands of one operation, at the working precision. The slot after
+// the last takes any argument beyond kMaxArity: it is read and dropped, and
+// the call refused.
+class Operands {
+ public:
+  explicit Operands(mpfr_prec_t bits) {
+    for (mpfr_t& v : values) mpfr_init2(v, bits);
+  }
+  ~Operands() {
+    for (mpfr_t& v : values) mpfr_clear(v);
+  }
+  Operands(const Operands&) = delete;
+  Operands& operator=(const Operands&) = delete;
+
+  mpfr_ptr operator[](int i) { return values[i < kMaxArity ? i : kMaxArity]; }
+  mpfr_t values[kMaxArity + 1];
+};
+
+// Counts a level of nesting while it lives.
+class Nesting {
+ public:
+  explicit Nesting(int& depth) : depth(depth) { ++depth; }
+  ~Nesting() { --depth; }
+  Nesting(const Nesting&) = delete;
+  Nesting& operator=(const Nesting&) = delete;
+
+ private:
+  int& depth;
+};
+
+class Reader {
+ public:
+  Reader(const char* text, const Options& options, unsigned& faults)
+      : text(text), options(options), faults(faults), token(Scan(text, 0)) {}
+
+  // The whole text as one expr.
+  bool Whole(mpfr_ptr out) {
+    if (!Expr(out)) return false;
+    return token.kind == TokenKind::kEnd || Fail(token.start);
+  }
+
+  size_t errorPosition = 0;
+
+ private:
+  const char* text;
+  const Options& options;
+  unsigned& faults;
+  Token token;
+  int depth = 0;
+
+  bool Fail(size_t position) {
+    errorPosition = position;
+    return false;
+  }
+  void Advance() { token = Scan(text, token.start + token.length); }
+  bool At(char symbol) const { return token.kind == TokenKind::kSymbol && text[token.start] == symbol; }
+  mpfr_prec_t Bits() const { return options.bits; }
+
+  // A value that enters from outside (a number, a constant, a variable):
+  // NaN is undefined, an infinity out of range.
+  void SetSource(mpfr_ptr out, double value) {
+    mpfr_set_d(out, value, MPFR_RNDN);
+    if (std::isnan(value)) faults |= kSawUndefined;
+    if (std::isinf(value)) faults |= kSawOutOfRange;
+  }
+
+  // Computes out from count operands and notes what went wrong. An operand
+  // that is already NaN or infinite had its fault noted where it arose, so
+  // only an operation on finite operands can add one: a NaN or an exact
+  // infinity (a pole) is undefined, an overflow out of range.
+  void Apply(Compute compute, mpfr_ptr out, const mpfr_t* operands, int count) {
+    mpfr_clear_flags();
+    int ternary = compute(out, operands);
+    if (options.machineRange) {
+      ternary = mpfr_check_range(out, ternary, MPFR_RNDN);
+      mpfr_subnormalize(out, ternary, MPFR_RNDN);
+    }
+    for (int i = 0; i < count; ++i)
+      if (!mpfr_number_p(operands[i])) return;
+    if (mpfr_nan_p(out) || mpfr_divby0_p()) faults |= kSawUndefined;
+    if (mpfr_overflow_p()) faults |= kSawOutOfRange;
+  }
+
+  // An operator's two operands: left is moved out of out, right read by
+  // readRight; then out = left op right.
+  template <typename ReadRight>
+  bool Binary(Compute compute, mpfr_ptr out, ReadRight readRight) {
+    Operands operands(Bits());
+    mpfr_swap(operands[0], out);
+    if (!readRight(operands[1])) return false;
+    Apply(compute, out, operands.values, 2);
+    return true;
+  }
+
+  // expr = mul (("+" | "-") mul)*
+  bool Expr(mpfr_ptr out) {
+    if (!Mul(out)) return false;
+    while (At('+') || At('-')) {
+      const Compute compute = At('+') ? Add : Subtract;
+      Advance();
+      if (!Binary(compute, out, [this](mpfr_ptr right) { return Mul(right); })) return false;
+    }
+    return true;
+  }
+
+  // mul = unary (("*" | "/") unary)*
+  bool Mul(mpfr_ptr out) {
+    if (!Unary(out)) return false;
+    while (At('*') || At('/')) {
+      const Compute compute = At('*') ? Multiply : Divide;
+      Advance();
+      if (!Binary(compute, out, [this](mpfr_ptr right) { return Unary(right); })) return false;
+    }
+    return true;
+  }
+
+  // unary = ("+" | "-") unary | power; also exponent, which has the same
+  // form. Every cycle of the grammar passes through here, so the nesting is
+  // counted here.
+  bool Unary(mpfr_ptr out) {
+    Nesting level(depth);
+    if (depth > kMaxNesting) return Fail(token.start);
+    if (!At('+') && !At('-')) return Power(out);
+    const bool negated = At('-');
+    Advance();
+    if (!negated) return Unary(out);
+    Operands operand(Bits());
+    if (!Unary(operand[0])) return false;
+    Apply(Negate, out, operand.values, 1);
+    return true;
+  }
+
+  // power = primary ("^" exponent)?
+  bool Power(mpfr_ptr out) {
+    if (!Primary(out)) return false;
+    if (!At('^')) return true;
+    Advance();
+    return Binary(exact::Power, out, [this](mpfr_ptr exponent) { return Unary(exponent); });
+  }
+
+  // primary = number | "(" expr ")" | name | name "(" (expr ("," expr)*)? ")"
+  bool Primary(mpfr_ptr out) {
+    switch (token.kind) {
+      case TokenKind::kNumber:
+        return ReadNumber(out);
+      case TokenKind::kName:
+        return ReadName(out);
+      case TokenKind::kSymbol:
+        if (!At('(')) break;
+        Advance();
+        if (!Expr(out)) return false;
+        if (!At(')')) return Fail(token.start);
+        Advance();
+        return true;
+      case TokenKind::kEnd:
+      case TokenKind::kInvalid:
+        break;
+    }
+    return Fail(token.start);
+  }
+
+  bool ReadNumber(mpfr_ptr out) {
+    const double value = NumberValue(text + token.start, token.length);
+    if (std::isinf(value)) return Fail(token.start);
+    SetSource(out, value);
+    Advance();
+    return true;
+  }
+
+  // Constants first, then built-ins, variables and user functions.
+  bool ReadName(mpfr_ptr out) {
+    const char* name = text + token.start;
+    const size_t length = token.length;
+    if (const Constant* constant = FindConstant(name, length)) {
+      SetSource(out, constant->value);
+      Advance();
+      return true;
+    }
+    if (const Function* builtin = FindBuiltin(name, length)) return ReadCall(*builtin, out);
+    if (const ExprVariable* variable = FindVariable(name, length)) {
+      SetSource(out, variable->value);
+      Advance();
+      return true;
+    }
+    const Function* user = FindUserFunction(name, length);
+    if (user && IsRegistered(name, length)) return ReadCall(*user, out);
+    return Fail(token.start);
+  }
+
+  // name "(" (expr ("," expr)*)? ")": every argument is read before the
+  // count is checked, so an error inside one is reported where it is.
+  bool ReadCall(const Function& function, mpfr_ptr out) {
+    const size_t nameStart = token.start;
+    Advance();
+    if (!At('(')) return Fail(nameStart);
+    Advance();
+    Operands arguments(Bits());
+    int count = 0;
+    if (!At(')')) {
+      for (;; Advance()) {
+        if (!Expr(arguments[count])) return false;
+        ++count;
+        if (!At(',')) break;
+      }
+      if (!At(')')) return Fail(token.start);
+    }
+    Advance();
+    if (count != function.arity) return Fail(nameStart);
+    if (options.observer) options.observer(options.context, function.name, arguments.values, count);
+    Apply(function.compute, out, arguments.values, count);
+    return true;
+  }
+};
+
+}  // namespace
+
+bool ReadExpression(const char* text, const Options& options, mpfr_ptr value, unsigned& faults,
+                    size_t& errorPosition) {
+  Reader reader(text, options, faults);
+  const bool accepted = reader.Whole(value);
+  errorPosition = reader.errorPosition;
+  return accepted;
+}
+
+}  // namespace exact
