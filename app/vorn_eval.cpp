@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/evaluate.h"
+#include "app/exact_report.h"
 #include "app/program_cells.h"
 #include "host/address_check.h"
 #include "host/exception.h"
@@ -22,6 +23,7 @@ enum : size_t { kLineSize = kExpressionTextSize + 2 };  // a text one too long, 
 
 struct Settings {
   bool help = false;
+  bool exact = false;  // --exact: the exact value and the error after each result
   // --- listing and tick options ---
   bool listing = false;  // --listing: the listing after each plain result
   bool ticks = false;    // --ticks: the clock ticks after each plain result
@@ -44,6 +46,11 @@ struct Option {
 
 int ParseHelp(int, char**, int at, Settings& settings) {
   settings.help = true;
+  return at + 1;
+}
+
+int ParseExact(int, char**, int at, Settings& settings) {
+  settings.exact = true;
   return at + 1;
 }
 
@@ -106,6 +113,7 @@ int ParseList(int argc, char** argv, int at, Settings& settings) {
 
 const Option kOptions[] = {
     {"--help", "--help", "show this text", ParseHelp},
+    {"--exact", "--exact", "after each result, print \"exact: V  error: E ulp\" (MPFR, 256 bits)", ParseExact},
     // --- listing and tick options ---
     {"--listing", "--listing", "after each plain result, list its routine", ParseListing},
     {"--ticks", "--ticks", "after each plain result, print \"ticks: N\"", ParseTicks},
@@ -187,8 +195,18 @@ void ListGivenBytes(const Settings& settings) {
 }
 // --- end of listing and tick options ---
 
+// Prints the exact line for the result just printed.
+void ReportExact(const exact::Outcome& exactOutcome) {
+  char exactLine[exact::kExactLineSize];
+  FormatExactReport(exactOutcome, exactLine);
+  std::printf("%s\n", exactLine);
+}
+
 // Evaluates one line and prints its outcome; returns false when it failed.
 bool EvaluateLine(const char* text, char separator, const Settings& settings) {
+  // The exact value first: an assignment may change a variable the text reads.
+  exact::Outcome exactOutcome;
+  if (settings.exact) EvaluateExactly(text, exactOutcome);
   Evaluation evaluation;
   try {
     Evaluate(text, separator, evaluation);
@@ -201,9 +219,11 @@ bool EvaluateLine(const char* text, char separator, const Settings& settings) {
       return true;
     case EvalOutcome::kPlain:
       std::printf("%s\n", evaluation.resultText);
+      if (settings.exact) ReportExact(exactOutcome);
       return ReportPlainExtras(settings, evaluation);
     case EvalOutcome::kAssigned:
       std::printf("%s\n", evaluation.resultText);
+      if (settings.exact) ReportExact(exactOutcome);
       return true;
     case EvalOutcome::kPlainCompileError:
       std::printf("%s\n", evaluation.caretLine);

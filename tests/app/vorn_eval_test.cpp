@@ -62,6 +62,38 @@ TEST(Console, ALongInputLineIsRefusedAndTheNextOneRead) {
   EXPECT_EQ(o.exitCode, 1);
 }
 
+// 1/3 is 6004799503160661.333... * 2^-54 and the double 6004799503160661 *
+// 2^-54; 0.1 + 0.2 of the doubles is 10808639105689191 * 2^-55, halfway
+// between two doubles. Only results have an exact line; an assignment's is
+// that of its right side with the variable's value before.
+TEST(Console, ExactPrintsTheExactValueAfterEachResult) {
+  const Outcome o = Console("vorn-eval --exact '1/3' 'z = 0.1+0.2' 'sqrt(-1)' '1+' 'z*0' 'x = x+1' 'x' '100'");
+  EXPECT_EQ(o.out,
+            "0.333333333333333\n"
+            "exact: 0.33333333333333333333333333333333  error: 0.3 ulp\n"
+            "0.3\n"
+            "exact: 0.30000000000000001665334536937735  error: 0.5 ulp\n"
+            "exception: Invalid floating point operation\n"
+            "--^\n" +
+                Error(kExprMissingOperand) +
+                "0\n"
+                "exact: 0  error: 0.0 ulp\n"
+                "2\n"
+                "exact: 2  error: 0.0 ulp\n"
+                "2\n"
+                "exact: 2  error: 0.0 ulp\n"
+                "100\n"
+                "exact: 100  error: 0.0 ulp\n");
+  EXPECT_EQ(o.exitCode, 1);
+}
+
+TEST(Console, ExactLineComesBeforeTheTicks) {
+  const Outcome o = Console("vorn-eval --ticks --exact '2*y'");
+  EXPECT_EQ(o.out.rfind("4\nexact: 4  error: 0.0 ulp\nticks: ", 0), 0u) << o.out;
+  EXPECT_EQ(o.exitCode, 0);
+  EXPECT_EQ(Console("vorn-eval '2*y'").out, "4\n");
+}
+
 TEST(Console, OptionsAndTheirEnd) {
   EXPECT_EQ(Console("vorn-eval --bogus '1'").exitCode, 2);
   EXPECT_EQ(Console("vorn-eval --bogus '1'").out, "");
@@ -69,6 +101,7 @@ TEST(Console, OptionsAndTheirEnd) {
   EXPECT_EQ(negated.out, "1\n-2\n");
   EXPECT_EQ(negated.exitCode, 0);
   EXPECT_EQ(Console("vorn-eval --help").exitCode, 0);
+  EXPECT_NE(Console("vorn-eval --help").out.find("--exact"), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,14 @@
+#include "app/exact_report.h"
+
+#include <cstring>
+
+#include "app/program_cells.h"
+
+void EvaluateExactly(const char* line, exact::Outcome& outcome) {
+  const char* equals = std::strchr(line, '=');
+  exact::Evaluate(equals ? equals + 1 : line, exact::Options(), outcome);
+}
+
+void FormatExactReport(const exact::Outcome& outcome, char* text) {
+  exact::FormatExactLine(ResultValue, outcome, text);
+}

@@ -1,0 +1,16 @@
+// The exact value of what the bench evaluates on Enter, for the line shown
+// after a result ("exact: V  error: E ulp"): in vorn-eval --exact and in the
+// result field's tool tip.
+#pragma once
+
+#include "exact/reference.h"
+
+// Evaluates with the exact reference the text Evaluate compiles for the line
+// as typed: the text after the first "=" for an assignment, otherwise the
+// whole line. Call it before Evaluate, which may assign a variable the text
+// reads.
+void EvaluateExactly(const char* line, exact::Outcome& outcome);
+
+// The exact line (exact::kExactLineSize bytes) for the result just shown,
+// ResultValue.
+void FormatExactReport(const exact::Outcome& outcome, char* text);
