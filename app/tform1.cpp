@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "app/evaluate.h"
+#include "app/exact_report.h"
 #include "app/program_cells.h"
 #include "compiler/vorn.h"
 #include "host/exec_memory.h"
@@ -57,6 +58,9 @@ void TForm1::Edit1KeyDown(QObject*, WORD& Key, TShiftState) {
   if (ExpressionText[0] == '\0') return;
   Edit1->selectAll();
 
+  // The exact value first: an assignment may change a variable the text reads.
+  exact::Outcome ExactOutcome;
+  EvaluateExactly(ExpressionText, ExactOutcome);
   Evaluation evaluation;
   Evaluate(ExpressionText, UserDecimalSeparator(), evaluation);
   switch (evaluation.outcome) {
@@ -77,10 +81,12 @@ void TForm1::Edit1KeyDown(QObject*, WORD& Key, TShiftState) {
       return;
     case EvalOutcome::kAssigned:
       Edit2->setText(QString::fromLatin1(evaluation.resultText));
+      ShowExactLine(ExactOutcome);
       RichEdit1->Lines->Clear();
       return;
     case EvalOutcome::kPlain: {
       Edit2->setText(QString::fromLatin1(evaluation.resultText));
+      ShowExactLine(ExactOutcome);
       char TickText[kTickTextSize];
       MeasureTicks(evaluation.routine, TickText);
       Edit3->setText(QString::fromLatin1(TickText));
@@ -91,6 +97,14 @@ void TForm1::Edit1KeyDown(QObject*, WORD& Key, TShiftState) {
       return;
     }
   }
+}
+
+// The exact value and the error of the result just shown, as the result
+// field's tool tip.
+void TForm1::ShowExactLine(const exact::Outcome& outcome) {
+  char ExactLine[exact::kExactLineSize];
+  FormatExactReport(outcome, ExactLine);
+  Edit2->setToolTip(QString::fromLatin1(ExactLine));
 }
 
 void TForm1::FormShow(QObject*) {

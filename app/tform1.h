@@ -2,6 +2,7 @@
 // event handlers.
 #pragma once
 
+#include "exact/reference.h"
 #include "host/vcl_adapter.h"
 #include "ui_form1.h"
 
@@ -13,6 +14,9 @@ class TForm1 : public TForm, public Ui::TForm1 {
   void FormShow(QObject* Sender);
   void Memo1DblClick(QObject* Sender);
   void Exit1Click(QObject* Sender);
+
+ private:
+  void ShowExactLine(const exact::Outcome& outcome);
 };
 
 // The one main form, created by the application object.
