@@ -88,6 +88,80 @@ vorn_reduce_2pi:
         fstp    st(1)                   # r
         ret
 
+# eax = 1 where vorn_reduce_half_pi serves: 0.75 <= |x| < 2^30; else 0,
+# and the unit's own reduction is used (below 0.75 it reduces nothing).    x
+vorn_reduces:
+        push    rax
+        push    rax                     # 8 bytes at [rsp]
+        xor     eax, eax
+        fld     st(0)                   # x x
+        fabs                            # |x| x
+        mov     dword ptr [rsp], 0x4E800000     # 2^30 in single precision
+        fld     dword ptr [rsp]         # 2^30 |x| x
+        fucomip st, st(1)               # |x| x        flags: 2^30 against |x|
+        jbe     1f                      # |x| >= 2^30, or not a number
+        mov     dword ptr [rsp], 0x3F400000     # 0.75
+        fld     dword ptr [rsp]         # 0.75 |x| x
+        fucomip st, st(1)               # |x| x        flags: 0.75 against |x|
+        ja      1f                      # |x| < 0.75
+        mov     eax, 1
+1:      fstp    st(0)                   # x
+        pop     rcx
+        pop     rcx
+        ret
+
+# r = x - n*pi/2 for the integer n nearest 2x/pi, and n mod 4 in eax, for
+# |x| < 2^30. pi/2 is the sum of five single-precision parts (to 2^-130);
+# each product n*part is exact, the first differences are exact too, so r is
+# good to about 2^-64 of itself, even next to a multiple of pi/2.     x
+vorn_reduce_half_pi:
+        push    rax
+        push    rax                     # 8 bytes at [rsp]
+        fldpi                           # pi x
+        fdivr   st, st(1)               # x/pi x
+        fadd    st, st(0)               # 2x/pi x
+        frndint                         # n x
+        fist    dword ptr [rsp]         # n x
+        mov     eax, dword ptr [rsp]    # n
+        mov     dword ptr [rsp], 0x3FC90FDB     # part 1 of pi/2,  1.5707963705
+        fld     dword ptr [rsp]         # p n x
+        fmul    st, st(1)               # n*p n x      exact
+        fsubp   st(2), st               # n r          r = x - n*p, exact
+        mov     dword ptr [rsp], 0xB33BBD2E     # part 2, -4.37e-8
+        fld     dword ptr [rsp]         # p n r
+        fmul    st, st(1)               # n*p n r
+        fsubp   st(2), st               # n r
+        mov     dword ptr [rsp], 0xA6F72CED     # part 3, -1.72e-15
+        fld     dword ptr [rsp]         # p n r
+        fmul    st, st(1)               # n*p n r
+        fsubp   st(2), st               # n r
+        mov     dword ptr [rsp], 0x194C5170     # part 4, 1.06e-23
+        fld     dword ptr [rsp]         # p n r
+        fmul    st, st(1)               # n*p n r
+        fsubp   st(2), st               # n r
+        mov     dword ptr [rsp], 0x0BDC1CD1     # part 5, 8.48e-32
+        fld     dword ptr [rsp]         # p n r
+        fmul    st, st(1)               # n*p n r
+        fsubp   st(2), st               # n r
+        fstp    st(0)                   # r
+        pop     rcx
+        pop     rcx
+        and     eax, 3                  # the quadrant
+        ret
+
+# sin of x = r + n*pi/2 from r and the quadrant q = n mod 4 in eax:
+# sin r, cos r, -sin r, -cos r.                        r
+vorn_sin_quadrant:
+        test    eax, 1
+        jnz     1f
+        fsin                            # sin r
+        jmp     2f
+1:      fcos                            # cos r
+2:      test    eax, 2
+        jz      3f
+        fchs                            # quadrants 2 and 3
+3:      ret
+
 # Rounds ST0 to an integer with the rounding control in eax (bits 10-11),
 # the caller's control word restored afterwards.       x
 vorn_round_with:
@@ -108,7 +182,12 @@ vorn_round_with:
 # ---------------------------------------------------------------- built-ins
 
 vorn_sin:                               # x
-        fsin                            # sin x, or x with C2 set beyond 2^63
+        call    vorn_reduces
+        test    eax, eax
+        jz      1f
+        call    vorn_reduce_half_pi     # r            eax = n mod 4
+        jmp     vorn_sin_quadrant       # sin x
+1:      fsin                            # sin x, or x with C2 set beyond 2^63
         fnstsw  ax
         test    ah, 4
         jnz     1f
@@ -118,7 +197,13 @@ vorn_sin:                               # x
         ret
 
 vorn_cos:                               # x
-        fcos                            # cos x, or x with C2 set beyond 2^63
+        call    vorn_reduces
+        test    eax, eax
+        jz      1f
+        call    vorn_reduce_half_pi     # r            eax = n mod 4
+        add     eax, 1                  # cos x = sin(x + pi/2)
+        jmp     vorn_sin_quadrant       # cos x
+1:      fcos                            # cos x, or x with C2 set beyond 2^63
         fnstsw  ax
         test    ah, 4
         jnz     1f
@@ -127,8 +212,19 @@ vorn_cos:                               # x
         fcos                            # cos x
         ret
 
+# tan x = tan r for an even quadrant, -1/tan r for an odd one.
 vorn_tan:                               # x
-        fptan                           # 1 tan x, or x with C2 set beyond 2^63
+        call    vorn_reduces
+        test    eax, eax
+        jz      2f
+        call    vorn_reduce_half_pi     # r            eax = n mod 4
+        fptan                           # 1 tan r
+        test    eax, 1
+        jz      1f
+        fdivrp  st(1), st               # 1/tan r
+        fchs                            # -1/tan r
+        ret
+2:      fptan                           # 1 tan x, or x with C2 set beyond 2^63
         fnstsw  ax
         test    ah, 4
         jz      1f
@@ -137,8 +233,19 @@ vorn_tan:                               # x
 1:      fstp    st(0)                   # tan x
         ret
 
+# cot x = 1/tan r for an even quadrant, -tan r for an odd one.
 vorn_cot:                               # x
-        fptan                           # 1 tan x, or x with C2 set beyond 2^63
+        call    vorn_reduces
+        test    eax, eax
+        jz      2f
+        call    vorn_reduce_half_pi     # r            eax = n mod 4
+        fptan                           # 1 tan r
+        test    eax, 1
+        jz      1f
+        fstp    st(0)                   # tan r
+        fchs                            # -tan r
+        ret
+2:      fptan                           # 1 tan x, or x with C2 set beyond 2^63
         fnstsw  ax
         test    ah, 4
         jz      1f

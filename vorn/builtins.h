@@ -22,9 +22,9 @@ struct BuiltinInfo {
 
 // clang-format off
 inline constexpr BuiltinInfo kBuiltins[] = {
-    {"sin",   1, 1, BuiltinForm::kCall},     //  0
-    {"cos",   1, 1, BuiltinForm::kCall},     //  1
-    {"tan",   1, 1, BuiltinForm::kCall},     //  2
+    {"sin",   1, 2, BuiltinForm::kCall},     //  0
+    {"cos",   1, 2, BuiltinForm::kCall},     //  1
+    {"tan",   1, 2, BuiltinForm::kCall},     //  2
     {"asin",  1, 2, BuiltinForm::kCall},     //  3
     {"acos",  1, 2, BuiltinForm::kCall},     //  4
     {"atan",  1, 1, BuiltinForm::kCall},     //  5
@@ -44,7 +44,7 @@ inline constexpr BuiltinInfo kBuiltins[] = {
     {"floor", 1, 0, BuiltinForm::kCall},     // 19
     {"ceil",  1, 0, BuiltinForm::kCall},     // 20
     {"frac",  1, 1, BuiltinForm::kCall},     // 21
-    {"cot",   1, 1, BuiltinForm::kCall},     // 22
+    {"cot",   1, 2, BuiltinForm::kCall},     // 22
     {"asinh", 1, 3, BuiltinForm::kCall},     // 23
     {"acosh", 1, 2, BuiltinForm::kCall},     // 24
     {"atanh", 1, 2, BuiltinForm::kCall},     // 25

@@ -70,6 +70,15 @@ const ValueCase kValues[] = {
     {"cos",   0.5, 0, cosl(0.5L), 1},         {"cos", 100, 0, cosl(100.0L), 1},
     {"tan",   0.5, 0, tanl(0.5L), 1},         {"tan", -1.2, 0, tanl(-1.2L), 1},
     {"cot",   0.5, 0, 1 / tanl(0.5L), 1},
+    // Reduced by pi/2 to 130 bits, not by the unit's 66-bit pi: next to a
+    // multiple of pi/2 the result keeps its digits (sin(pi) was 3.3e-5 off).
+    {"sin",   M_PI, 0, sinl((long double)M_PI), 1},
+    {"cos",   M_PI / 2, 0, cosl((long double)(M_PI / 2)), 1},
+    {"tan",   M_PI / 2, 0, tanl((long double)(M_PI / 2)), 1},
+    {"cot",   M_PI, 0, 1 / tanl((long double)M_PI), 1},
+    {"sin",   1e8, 0, sinl(1e8L), 1},         {"cos", -1e9, 0, cosl(-1e9L), 1},
+    {"tan",   7853981.0, 0, tanl(7853981.0L), 1},
+    {"sin",   0.75, 0, sinl(0.75L), 1},       {"cos", 0.7499999999999999, 0, cosl(0.7499999999999999L), 1},
     {"asin",  0.5, 0, asinl(0.5L), 1},        {"asin", -0.999, 0, asinl(-0.999L), 1},
     {"asin",  1, 0, kPi / 2, 1},
     {"acos",  0.5, 0, acosl(0.5L), 1},        {"acos", -0.25, 0, acosl(-0.25L), 1},
