@@ -331,8 +331,20 @@ vorn_exp:                               # x
 vorn_exp2:                              # x
         jmp     vorn_exp2_core          # 2^x
 
+# An integral x takes pow's squarings of 10: 10^n is then exact up to 10^27
+# (2^(x log2 10) falls just short of 100 at 2, and floor(exp10(2)) was 99).
 vorn_exp10:                             # x
-        fldl2t                          # log2(10) x
+        fld     st(0)                   # x x
+        frndint                         # [x] x
+        fucomip st, st(1)               # x            flags: [x] against x
+        jne     1f                      # x not integral
+        jp      1f                      # x not a number
+        push    10
+        fild    dword ptr [rsp]         # 10 x
+        pop     rcx
+        fxch    st(1)                   # x 10
+        jmp     vorn_pow                # 10^x
+1:      fldl2t                          # log2(10) x
         fmulp   st(1), st               # x*log2(10)
         jmp     vorn_exp2_core          # 10^x
 

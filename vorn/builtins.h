@@ -49,7 +49,7 @@ inline constexpr BuiltinInfo kBuiltins[] = {
     {"acosh", 1, 2, BuiltinForm::kCall},     // 24
     {"atanh", 1, 2, BuiltinForm::kCall},     // 25
     {"exp2",  1, 2, BuiltinForm::kCall},     // 26
-    {"exp10", 1, 2, BuiltinForm::kCall},     // 27
+    {"exp10", 1, 3, BuiltinForm::kCall},     // 27
     {"cbrt",  1, 2, BuiltinForm::kCall},     // 28
     {"recip", 1, 1, BuiltinForm::kCall},     // 29
     {"neg",   1, 0, BuiltinForm::kFchs},     // 30

@@ -171,6 +171,9 @@ TEST_F(Evaluation_, ResultsOfPowersAndZerosAreTheTrueOnes) {
       {"pow(3, -40)", "8.22526333996996E-20"},
       {"pow(-1.5, 1025)", "-3.11559165604995E180"},  // odd: by 2^(b log2 |a|), sign kept
       {"pow(-1.5, 1024)", "2.0770611040333E180"},
+      // Powers of ten are exact in the unit's register, not just after rounding.
+      {"floor(exp10(2))", "100"},  {"trunc(exp10(3))", "1000"},
+      {"exp10(22) - 1e22", "0"},    {"floor(exp10(x+1))", "100"},
   };
   for (const PlainCase& c : cases) EXPECT_EQ(Shown(c.text), c.shown) << c.text;
 }
