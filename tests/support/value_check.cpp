@@ -1,0 +1,300 @@
+#include "tests/support/value_check.h"
+
+#include <strings.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "compiler/vorn.h"
+#include "tests/support/known_inaccuracies.h"
+
+namespace value_check {
+namespace {
+
+constexpr double kRelativeTolerance = 1e-12;
+constexpr int kWorkBits = exact::kExactBits + 64;  // differences of the evaluations, exactly enough
+
+const char kDivisionByZero[] = "Floating point division by zero";
+const char kOverflow[] = "Floating point overflow";
+const char kInvalid[] = "Invalid floating point operation";
+const char kAccessViolation[] = "Access violation";
+
+// The refusals for the library's own limits: the reference knows none of them.
+constexpr int32_t kLimitRefusals[] = {
+    kExprRoutineTooLong,
+    kExprTooDeep,
+    kExprTooManyConstants,
+    kExprTooComplex,
+};
+
+bool IsLimitRefusal(int32_t result) {
+  for (int32_t limit : kLimitRefusals)
+    if (result == limit) return true;
+  return false;
+}
+
+bool HasValue(const exact::Outcome& outcome) { return outcome.verdict == exact::Verdict::kValue; }
+
+// MPFR's widest exponent range while the check computes, whatever range the
+// reference left behind.
+class WidestRange {
+ public:
+  WidestRange() : emin_(mpfr_get_emin()), emax_(mpfr_get_emax()) {
+    mpfr_set_emin(mpfr_get_emin_min());
+    mpfr_set_emax(mpfr_get_emax_max());
+  }
+  ~WidestRange() {
+    mpfr_set_emin(emin_);
+    mpfr_set_emax(emax_);
+  }
+
+ private:
+  mpfr_exp_t emin_, emax_;
+};
+
+double VariableValue(const char* name) {
+  for (const ExprVariable* v = ExprVariables; v->name[0] != '\0'; ++v)
+    if (strcasecmp(v->name, name) == 0) return v->value;
+  return NAN;
+}
+
+const char* VerdictName(exact::Verdict verdict) {
+  switch (verdict) {
+    case exact::Verdict::kValue: return "value";
+    case exact::Verdict::kUndefined: return "undefined";
+    case exact::Verdict::kOutOfRange: return "out of range";
+    case exact::Verdict::kRejected: return "rejected";
+  }
+  return "?";
+}
+
+// "1.23...e+04" to digits significant digits, or the verdict, and the faults
+// the evaluation met.
+void Describe(const exact::Outcome& outcome, int digits, char* line, size_t size) {
+  int n = HasValue(outcome)
+              ? mpfr_snprintf(line, size, "%.*Re", digits - 1, outcome.value.value)
+              : std::snprintf(line, size, "%s", VerdictName(outcome.verdict));
+  if (n < 0 || size_t(n) >= size) return;
+  if (outcome.faults & exact::kSawUndefined) n += std::snprintf(line + n, size - n, " (saw undefined)");
+  if (n < 0 || size_t(n) >= size) return;
+  if (outcome.faults & exact::kSawOutOfRange) std::snprintf(line + n, size - n, " (saw out of range)");
+}
+
+void DescribeBench(const BenchOutcome& bench, char* line, size_t size) {
+  switch (bench.kind) {
+    case BenchOutcome::Kind::kRefused:
+      std::snprintf(line, size, "refused: %s (%d)",
+                    bench.compileResult > 0 && bench.compileResult < kExprResultCount
+                        ? ExprErrorTexts[bench.compileResult]
+                        : "unknown result",
+                    static_cast<int>(bench.compileResult));
+      return;
+    case BenchOutcome::Kind::kDouble:
+      std::snprintf(line, size, "%.17g", bench.value);
+      return;
+    case BenchOutcome::Kind::kFault:
+      std::snprintf(line, size, "fault \"%s\"", bench.fault ? bench.fault : "(null)");
+      return;
+  }
+}
+
+// |a - b| into difference.
+void Distance(mpfr_t difference, const mpfr_t a, const mpfr_t b) {
+  mpfr_sub(difference, a, b, MPFR_RNDN);
+  mpfr_abs(difference, difference, MPFR_RNDN);
+}
+
+void Widen(mpfr_t tolerance, const mpfr_t candidate) {
+  if (mpfr_cmp(candidate, tolerance) > 0) mpfr_set(tolerance, candidate, MPFR_RNDN);
+}
+
+// The exact evaluation gives up on a trigonometric argument beyond
+// 2^kAffordableExponent; thrown from the observer out of exact::Evaluate,
+// whose objects free themselves.
+constexpr mpfr_exp_t kAffordableExponent = mpfr_exp_t(1) << 16;
+struct Unaffordable {};
+
+const char* const kTrigonometric[] = {"sin", "cos", "tan", "cot"};
+
+bool IsUnaffordable(const char* name, const mpfr_t* operands, int count) {
+  if (count < 1 || !mpfr_regular_p(operands[0]) || mpfr_get_exp(operands[0]) <= kAffordableExponent)
+    return false;
+  for (const char* trigonometric : kTrigonometric)
+    if (strcasecmp(name, trigonometric) == 0) return true;
+  return false;
+}
+
+// The bench's user functions, which take their arguments as doubles.
+const char* const kUserFunctions[] = {"Lorz", "Sum"};
+
+bool IsUserFunction(const char* name) {
+  for (const char* user : kUserFunctions)
+    if (strcasecmp(name, user) == 0) return true;
+  return false;
+}
+
+bool AnyBeyondDoubles(const mpfr_t* operands, int count) {
+  for (int i = 0; i < count; ++i)
+    if (std::isinf(mpfr_get_d(operands[i], MPFR_RNDN))) return true;
+  return false;
+}
+
+}  // namespace
+
+const char* CompiledPart(const char* line) {
+  const char* equals = std::strchr(line, '=');
+  return equals ? equals + 1 : line;
+}
+
+Expectation::Expectation() { text_[0] = '\0'; }
+
+void Expectation::Observe(void* context, const char* name, const mpfr_t* operands, int count) {
+  Expectation& self = *static_cast<Expectation*>(context);
+  if (self.observingExact_ && IsUnaffordable(name, operands, count)) throw Unaffordable{};
+  if (self.observingExact_ && self.inaccuracy_ == nullptr)
+    self.inaccuracy_ = KnownInaccuracyOf(name, operands, count);
+  if (IsUserFunction(name) && AnyBeyondDoubles(operands, count)) self.userArgumentOutOfRange_ = true;
+}
+
+void Expectation::Evaluate(const char* text) {
+  std::snprintf(text_, sizeof text_, "%s", text);
+  x_ = VariableValue("x");
+  y_ = VariableValue("y");
+  inaccuracy_ = nullptr;
+  userArgumentOutOfRange_ = false;
+  abandoned_ = false;
+
+  exact::Options options;
+  options.observer = Observe;
+  options.context = this;
+  observingExact_ = true;
+  try {
+    exact::Evaluate(text_, options, exact_);
+  } catch (const Unaffordable&) {
+    abandoned_ = true;
+    exact_.verdict = exact::Verdict::kOutOfRange;
+    exact_.faults = exact::kSawOutOfRange;
+  }
+  observingExact_ = false;
+  if (exact_.verdict == exact::Verdict::kRejected && !abandoned_) {
+    double_.verdict = machine_.verdict = exact::Verdict::kRejected;
+    double_.faults = machine_.faults = 0;
+    return;
+  }
+  exact::Options recomputation;
+  recomputation.observer = Observe;
+  recomputation.context = this;
+  recomputation.machineRange = true;
+  recomputation.bits = exact::kDoubleBits;
+  exact::Evaluate(text_, recomputation, double_);
+  recomputation.bits = exact::kMachineBits;
+  exact::Evaluate(text_, recomputation, machine_);
+  // An abandoned V stopped before the end of the text: whether the grammar
+  // takes the rest, the recomputation has read.
+  if (abandoned_ && machine_.verdict == exact::Verdict::kRejected) {
+    exact_.verdict = exact::Verdict::kRejected;
+    exact_.faults = 0;
+  }
+}
+
+bool Expectation::HasRecomputedValue() const { return HasValue(double_) || HasValue(machine_); }
+
+// |shown - centre| <= max(1e-12 |centre|, the distance from centre of every
+// evaluation that has a value and of that value rounded to a double).
+bool Expectation::WithinTolerance(double shown, const mpfr_t centre) const {
+  const WidestRange range;
+  mpfr_t tolerance, distance, rounded;
+  mpfr_inits2(kWorkBits, tolerance, distance, rounded, static_cast<mpfr_ptr>(nullptr));
+  mpfr_mul_d(tolerance, centre, kRelativeTolerance, MPFR_RNDN);
+  mpfr_abs(tolerance, tolerance, MPFR_RNDN);
+  const exact::Outcome* const evaluations[] = {&exact_, &double_, &machine_};
+  for (const exact::Outcome* evaluation : evaluations) {
+    if (!HasValue(*evaluation)) continue;
+    Distance(distance, evaluation->value.value, centre);
+    Widen(tolerance, distance);
+    mpfr_set_d(rounded, mpfr_get_d(evaluation->value.value, MPFR_RNDN), MPFR_RNDN);
+    Distance(distance, rounded, centre);
+    Widen(tolerance, distance);
+  }
+  mpfr_set_d(rounded, shown, MPFR_RNDN);
+  Distance(distance, rounded, centre);
+  const bool within = !std::isnan(shown) && mpfr_cmp(distance, tolerance) <= 0;
+  mpfr_clears(tolerance, distance, rounded, static_cast<mpfr_ptr>(nullptr));
+  return within;
+}
+
+Judgement Expectation::JudgeDouble(double shown, char* report) const {
+  const BenchOutcome bench = BenchOutcome::Double(shown);
+  if (HasValue(exact_)) {
+    if (WithinTolerance(shown, exact_.value.value)) return Judgement::kAgreed;
+    return Finding(bench, "the double is further from the exact value than the tolerance", report);
+  }
+  // V undefined or out of range by a hair: a recomputation with a value is
+  // what the routine may honestly have computed.
+  const exact::Outcome* const recomputations[] = {&double_, &machine_};
+  for (const exact::Outcome* r : recomputations)
+    if (HasValue(*r) && WithinTolerance(shown, r->value.value)) return Judgement::kAgreed;
+  if (HasRecomputedValue())
+    return Finding(bench, "the double is further from every recomputation than the tolerance", report);
+  return Finding(bench,
+                 exact_.verdict == exact::Verdict::kUndefined
+                     ? "a double where the exact value is undefined"
+                     : "a double where the exact value is out of range",
+                 report);
+}
+
+Judgement Expectation::JudgeFault(const char* message, char* report) const {
+  const BenchOutcome bench = BenchOutcome::Fault(message);
+  const unsigned faults = exact_.faults | double_.faults | machine_.faults |
+                          (userArgumentOutOfRange_ ? exact::kSawOutOfRange : 0u);
+  if (message == nullptr) return Finding(bench, "a fault without a message", report);
+  if (std::strncmp(message, kAccessViolation, sizeof kAccessViolation - 1) == 0)
+    return Finding(bench, "an access violation", report);
+  if (std::strcmp(message, kDivisionByZero) == 0 || std::strcmp(message, kInvalid) == 0) {
+    if (faults & exact::kSawUndefined) return Judgement::kAgreed;
+    return Finding(bench, "a division by zero or invalid operation where no evaluation met anything undefined",
+                   report);
+  }
+  if (std::strcmp(message, kOverflow) == 0) {
+    if (faults & exact::kSawOutOfRange) return Judgement::kAgreed;
+    return Finding(bench, "an overflow where no evaluation met anything out of range", report);
+  }
+  return Finding(bench, "a fault with an unknown message", report);
+}
+
+Judgement Expectation::Judge(const BenchOutcome& bench, char* report) const {
+  report[0] = '\0';
+  const bool rejected = exact_.verdict == exact::Verdict::kRejected;
+  if (bench.kind == BenchOutcome::Kind::kRefused) {
+    if (IsLimitRefusal(bench.compileResult)) return Judgement::kRefusedForLimits;
+    if (rejected) return Judgement::kAgreed;
+    return Finding(bench, "the bench refused a text the reference accepts", report);
+  }
+  if (rejected) return Finding(bench, "the bench compiled a text the reference rejects", report);
+  if (inaccuracy_ != nullptr) {
+    Finding(bench, inaccuracy_, report);
+    return Judgement::kSkipped;
+  }
+  return bench.kind == BenchOutcome::Kind::kDouble ? JudgeDouble(bench.value, report)
+                                                   : JudgeFault(bench.fault, report);
+}
+
+Judgement Expectation::Finding(const BenchOutcome& bench, const char* rule, char* report) const {
+  enum : size_t { kLineSize = 160 };
+  char shown[kLineSize], v[kLineSize], v53[kLineSize], v64[kLineSize];
+  DescribeBench(bench, shown, sizeof shown);
+  if (abandoned_)
+    std::snprintf(v, sizeof v, "abandoned: a trigonometric argument beyond 2^65536");
+  else
+    Describe(exact_, 30, v, sizeof v);
+  Describe(double_, 17, v53, sizeof v53);
+  Describe(machine_, 21, v64, sizeof v64);
+  std::snprintf(report, kReportSize,
+                "%s\n  text: \"%.400s\"\n  x = %.17g, y = %.17g\n  bench: %s\n  V   = %s\n  V53 = %s\n"
+                "  V64 = %s",
+                rule, text_, x_, y_, shown, v, v53, v64);
+  return Judgement::kFinding;
+}
+
+}  // namespace value_check
