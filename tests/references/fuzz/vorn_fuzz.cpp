@@ -1,7 +1,9 @@
 // libFuzzer target: arbitrary bytes through the whole path a typed line takes,
 // compile, listing, rewrite and guarded run, with the invariants every input
-// must keep. A broken invariant prints what broke and aborts, which libFuzzer
-// reports as a crash and saves the input for.
+// must keep, and every result or fault of a routine judged against the exact
+// reference by the value check the differential test uses. A broken invariant
+// prints what broke and aborts, which libFuzzer reports as a crash and saves
+// the input for.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include "host/run_routine.h"
 #include "inspect/listing.h"
 #include "inspect/opcode_table.h"
+#include "tests/support/value_check.h"
 
 namespace {
 
@@ -28,6 +31,9 @@ uint8_t Area[kAreaSize];  // guard, code buffer, guard
 uint8_t* const Code = Area + kGuardSize;
 double Result;
 char Listing[kListingTextSize];
+char FaultMessage[Exception::kMessageSize];
+value_check::Expectation Expected;
+char Report[value_check::kReportSize];
 
 const char* const kFpuFaults[] = {
     "Floating point division by zero",
@@ -85,15 +91,28 @@ bool OnlyWritten(size_t from, size_t to) {
   return true;
 }
 
-void RunGuarded() {
+// Runs the routine; its result, or the x87 fault it ended in.
+value_check::BenchOutcome RunGuarded() {
   try {
     RunRoutine(Code + 1, kExprRoutineLimit);
   } catch (const Exception& e) {
-    for (const char* fault : kFpuFaults)
-      if (std::strcmp(e.Message(), fault) == 0) return;
+    for (const char* fault : kFpuFaults) {
+      if (std::strcmp(e.Message(), fault) == 0) {
+        std::snprintf(FaultMessage, sizeof FaultMessage, "%s", e.Message());
+        return value_check::BenchOutcome::Fault(FaultMessage);
+      }
+    }
     std::fprintf(stderr, "message: %s\n", e.Message());
     Broken("the routine ended in something other than an x87 fault");
   }
+  return value_check::BenchOutcome::Double(Result);
+}
+
+void CheckValue(const value_check::BenchOutcome& outcome) {
+  Expected.Evaluate(Text);
+  if (Expected.Judge(outcome, Report) != value_check::Judgement::kFinding) return;
+  std::fprintf(stderr, "%s\n", Report);
+  Broken("the routine's outcome does not fit the exact reference");
 }
 
 }  // namespace
@@ -128,7 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(listed >= 4 && std::strcmp(Listing + listed - 4, "ret\n") == 0,
         "the listing does not end with \"ret\"");
 
-  RunGuarded();
+  const value_check::BenchOutcome outcome = RunGuarded();
   Check(OnlyWritten(0, 1 + length), "running the routine changed the code buffer");
+  CheckValue(outcome);
   return 0;
 }
