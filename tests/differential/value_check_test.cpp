@@ -1,0 +1,183 @@
+// The value check's rules, each with outcomes that must pass and outcomes
+// that must be reported: a check that cannot fail finds nothing.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cstring>
+
+#include "app/evaluate.h"
+#include "compiler/vorn.h"
+#include "tests/support/value_check.h"
+
+namespace {
+
+using value_check::BenchOutcome;
+using value_check::Judgement;
+
+const char kDivisionByZero[] = "Floating point division by zero";
+const char kOverflow[] = "Floating point overflow";
+const char kInvalid[] = "Invalid floating point operation";
+
+struct Row {
+  const char* text;
+  BenchOutcome bench;
+  Judgement expected;
+};
+
+const char* JudgementName(Judgement judgement) {
+  switch (judgement) {
+    case Judgement::kAgreed: return "agreed";
+    case Judgement::kSkipped: return "skipped";
+    case Judgement::kRefusedForLimits: return "refused for limits";
+    case Judgement::kFinding: return "finding";
+  }
+  return "?";
+}
+
+class ValueCheck : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { DefineStartValues(); }
+  void SetUp() override {
+    ExprSetVariable("x", 1.0);
+    ExprSetVariable("y", 2.0);
+  }
+  void Expect(const Row* rows, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      expectation_.Evaluate(rows[i].text);
+      char report[value_check::kReportSize];
+      const Judgement judgement = expectation_.Judge(rows[i].bench, report);
+      EXPECT_STREQ(JudgementName(judgement), JudgementName(rows[i].expected))
+          << "row " << i << ": " << rows[i].text << "\n" << report;
+    }
+  }
+  template <size_t N>
+  void Expect(const Row (&rows)[N]) {
+    Expect(rows, N);
+  }
+  value_check::Expectation expectation_;
+};
+
+TEST_F(ValueCheck, DoublesWithinTwelveDigitsOfTheExactValueAgree) {
+  const Row rows[] = {
+      {"1/3", BenchOutcome::Double(1.0 / 3.0), Judgement::kAgreed},
+      {"1/3", BenchOutcome::Double(1.0 / 3.0 * (1 + 5e-13)), Judgement::kAgreed},
+      {"1/3", BenchOutcome::Double(1.0 / 3.0 * (1 + 2e-12)), Judgement::kFinding},
+      {"x+y", BenchOutcome::Double(3), Judgement::kAgreed},
+      {"x+y", BenchOutcome::Double(4), Judgement::kFinding},
+      {"Lorz(y)", BenchOutcome::Double(0.2), Judgement::kAgreed},
+      {"Sum(x,y,3)", BenchOutcome::Double(6), Judgement::kAgreed},
+      {"Sum(x,y,3)", BenchOutcome::Double(7), Judgement::kFinding},
+      // zeros compare without their sign
+      {"0*x", BenchOutcome::Double(-0.0), Judgement::kAgreed},
+      {"-0*x", BenchOutcome::Double(0.0), Judgement::kAgreed},
+      {"0*x", BenchOutcome::Double(DBL_TRUE_MIN), Judgement::kFinding},
+      // a subnormal result is the nearest double, not within 1e-12 of the value
+      {"1e-320*0.3", BenchOutcome::Double(1e-320 * 0.3), Judgement::kAgreed},
+      {"1e-320*0.3", BenchOutcome::Double(1e-320 * 0.3 + 2 * DBL_TRUE_MIN), Judgement::kFinding},
+      // a value below the smallest subnormal is 0
+      {"1e-300*1e-300", BenchOutcome::Double(0), Judgement::kAgreed},
+  };
+  Expect(rows);
+}
+
+TEST_F(ValueCheck, TheSpreadOfTheRecomputationsWidensTheTolerance) {
+  const Row rows[] = {
+      // 1 + 1e-17 is 1 at 53 bits: the routine may lose the 1e-17 too
+      {"(1+1e-17*x)-1", BenchOutcome::Double(0), Judgement::kAgreed},
+      {"(1+1e-17*x)-1", BenchOutcome::Double(1e-17), Judgement::kAgreed},
+      {"(1+1e-17*x)-1", BenchOutcome::Double(3e-17), Judgement::kFinding},
+      // beyond the double range by a hair: DBL_MAX is what 53 bits give
+      {"1.7976931348623157e308*(1+1e-16*x)", BenchOutcome::Double(DBL_MAX), Judgement::kAgreed},
+      {"1.7976931348623157e308*(1+1e-16*x)", BenchOutcome::Double(1e308), Judgement::kFinding},
+  };
+  Expect(rows);
+}
+
+TEST_F(ValueCheck, ADoubleWithoutAValueIsAFinding) {
+  const Row rows[] = {
+      {"1/0", BenchOutcome::Double(1), Judgement::kFinding},
+      {"sqrt(-1)", BenchOutcome::Double(0), Judgement::kFinding},
+      {"1e308*10", BenchOutcome::Double(DBL_MAX), Judgement::kFinding},
+  };
+  Expect(rows);
+}
+
+TEST_F(ValueCheck, FaultsNeedWhatTheyReport) {
+  const Row rows[] = {
+      {"1/0", BenchOutcome::Fault(kDivisionByZero), Judgement::kAgreed},
+      {"ln(0)", BenchOutcome::Fault(kDivisionByZero), Judgement::kAgreed},
+      {"sqrt(-1)", BenchOutcome::Fault(kInvalid), Judgement::kAgreed},
+      {"1e308*10", BenchOutcome::Fault(kOverflow), Judgement::kAgreed},
+      {"exp(1000)", BenchOutcome::Fault(kOverflow), Judgement::kAgreed},
+      {"1/0", BenchOutcome::Fault(kOverflow), Judgement::kFinding},
+      {"1e308*10", BenchOutcome::Fault(kDivisionByZero), Judgement::kFinding},
+      {"1e308*10", BenchOutcome::Fault(kInvalid), Judgement::kFinding},
+      {"x+1", BenchOutcome::Fault(kOverflow), Judgement::kFinding},
+      {"x+1", BenchOutcome::Fault(kDivisionByZero), Judgement::kFinding},
+      // out of the x87's range on the way, though the value is 1
+      {"exp(12000)*0+1", BenchOutcome::Fault(kOverflow), Judgement::kAgreed},
+      // a user function's argument is a double
+      {"Lorz(1e308*10)", BenchOutcome::Fault(kOverflow), Judgement::kAgreed},
+      {"x+1", BenchOutcome::Fault("Access violation at address 00401000. Read of address 00000000"),
+       Judgement::kFinding},
+      {"1/0", BenchOutcome::Fault("Access violation at address 00401000. Read of address 00000000"),
+       Judgement::kFinding},
+      {"1/0", BenchOutcome::Fault("Stack overflow"), Judgement::kFinding},
+  };
+  Expect(rows);
+}
+
+TEST_F(ValueCheck, RefusalsMatchTheGrammar) {
+  const Row rows[] = {
+      {"1+", BenchOutcome::Refused(kExprMissingOperand), Judgement::kAgreed},
+      {"foo(1)", BenchOutcome::Refused(kExprUnknownName), Judgement::kAgreed},
+      {"1e999", BenchOutcome::Refused(kExprNumberRange), Judgement::kAgreed},
+      {"1+1", BenchOutcome::Refused(kExprUnexpectedToken), Judgement::kFinding},
+      {"1+", BenchOutcome::Double(1), Judgement::kFinding},
+      {"1 2", BenchOutcome::Fault(kInvalid), Judgement::kFinding},
+      // the library's own limits, whatever the reference says
+      {"x+1", BenchOutcome::Refused(kExprRoutineTooLong), Judgement::kRefusedForLimits},
+      {"x+1", BenchOutcome::Refused(kExprTooDeep), Judgement::kRefusedForLimits},
+      {"x+1", BenchOutcome::Refused(kExprTooManyConstants), Judgement::kRefusedForLimits},
+      {"x+1", BenchOutcome::Refused(kExprTooComplex), Judgement::kRefusedForLimits},
+      {"1+", BenchOutcome::Refused(kExprTooComplex), Judgement::kRefusedForLimits},
+  };
+  Expect(rows);
+}
+
+TEST_F(ValueCheck, OnlyTheKnownInaccuraciesAreSkipped) {
+  const Row rows[] = {
+      {"sin(1e10)", BenchOutcome::Double(0), Judgement::kSkipped},
+      {"sin(pi)", BenchOutcome::Double(0.5), Judgement::kSkipped},
+      {"cos(pi/2)", BenchOutcome::Double(0.5), Judgement::kSkipped},
+      {"tan(-pi)", BenchOutcome::Double(0.5), Judgement::kSkipped},
+      {"cot(3*pi/2)", BenchOutcome::Double(0.5), Judgement::kSkipped},
+      {"exp10(2)", BenchOutcome::Double(99), Judgement::kSkipped},
+      {"acosh(-1e10)", BenchOutcome::Double(5), Judgement::kSkipped},
+      // near 0, in range, off integers and above -1e9: judged
+      {"sin(1e-7)", BenchOutcome::Double(2e-7), Judgement::kFinding},
+      {"sin(1e8)", BenchOutcome::Double(2), Judgement::kFinding},
+      {"cos(pi/2+1e-5)", BenchOutcome::Double(0.5), Judgement::kFinding},
+      {"exp10(2.5)", BenchOutcome::Double(1), Judgement::kFinding},
+      {"acosh(-1e8)", BenchOutcome::Double(5), Judgement::kFinding},
+      {"exp(2)", BenchOutcome::Double(7), Judgement::kFinding},
+  };
+  Expect(rows);
+}
+
+TEST_F(ValueCheck, AHugeTrigonometricArgumentEndsTheExactEvaluationInTime) {
+  const Row rows[] = {
+      {"cos(10^100000)*0+1", BenchOutcome::Fault(kOverflow), Judgement::kAgreed},
+      {"cos(10^100000)*0+1", BenchOutcome::Double(1), Judgement::kFinding},
+      {"cos(10^100000)*0+1+", BenchOutcome::Refused(kExprMissingOperand), Judgement::kAgreed},
+  };
+  Expect(rows);
+}
+
+TEST(CompiledPart, IsTheRightSideOfAnAssignment) {
+  EXPECT_STREQ(value_check::CompiledPart("z = 1+2"), " 1+2");
+  EXPECT_STREQ(value_check::CompiledPart("a=b=3"), "b=3");
+  EXPECT_STREQ(value_check::CompiledPart("x+1"), "x+1");
+}
+
+}  // namespace
