@@ -149,10 +149,9 @@ extern ExprVariable ExprVariables[kExprMaxVariables + 1];
 extern ExprUserFunction ExprUserFunctions[kExprMaxUserFunctions + 1];
 
 // The doubles that generated code reads besides variables: the constants of
-// the last successful compile, in place until the next successful one, and
-// the cells in which a routine keeps a computed base of an integer power
-// while it runs. A failed compile leaves both the code buffer and the pool as
-// they were.
+// the last successful compile, in place until the next successful one.
+// Routines only read them. A failed compile leaves both the code buffer and
+// the pool as they were.
 extern double ExprConstants[kExprConstantPoolSize];
 
 }  // extern "C"

@@ -42,25 +42,17 @@ class Generator {
     return ConstantAddress(n.value, n.position);
   }
 
-  // A constant's cell, shared by every read of the same bits; cells the
-  // routine writes are passed over, since they hold other values while it runs.
+  // A constant's cell, shared by every read of the same bits. Routines write
+  // no cell of the pool, so every cell holds its constant while they run.
   uint32_t ConstantAddress(double value, size_t position) {
     for (int k = 0; k < pool_.count; ++k) {
-      if (!pool_.written[k] && memcmp(&pool_.values[k], &value, sizeof value) == 0) {
-        return AddressOf(&ExprConstants[k]);
-      }
+      if (memcmp(&pool_.values[k], &value, sizeof value) == 0) return AddressOf(&ExprConstants[k]);
     }
-    return NewCell(value, false, position);
-  }
-
-  // A pool cell of its own, for a constant or for a value the routine stores.
-  uint32_t NewCell(double value, bool written, size_t position) {
     if (pool_.count == kExprConstantPoolSize) {
       Fail(kExprTooManyConstants, position);
       return 0;
     }
     pool_.values[pool_.count] = value;
-    pool_.written[pool_.count] = written;
     return AddressOf(&ExprConstants[pool_.count++]);
   }
 
@@ -144,12 +136,13 @@ class Generator {
   }
 
   // base ^ n by squarings from the top bit of |n| down, multiplying by the
-  // base for each further set bit; a computed base that is needed again is
-  // kept in a pool cell. A negative n starts from 1 / base and divides by
-  // the base where a positive one multiplies: every partial result then lies
-  // between 1 / base and the result, so the chain overflows the x87's range
-  // only where the result itself does, and a result too small for a double
-  // comes out as 0 (underflow is masked) instead of 1 / overflow.
+  // base for each further set bit: a leaf from its cell, a computed base
+  // computed again (the parser sends dearer ones to pow), so the unit keeps
+  // every bit and its whole range. A negative n starts from 1 / base and
+  // divides by the base where a positive one multiplies: every partial
+  // result then lies between 1 / base and the result, so the chain
+  // overflows the x87's range only where the result itself does, and a
+  // result too small for a double comes out as 0 (underflow is masked).
   [[gnu::noinline]] void GenIntegerPower(const Node& n) {
     unsigned m = n.exponent < 0 ? unsigned(-n.exponent) : unsigned(n.exponent);
     if (m == 0) {
@@ -161,37 +154,26 @@ class Generator {
       return;
     }
     const bool negative = n.exponent < 0;
-    const bool multiplies = (m & (m - 1)) != 0;
-    uint32_t base = 0;
-    if (IsLeaf(n.lhs)) {
-      base = LeafAddress(n.lhs);
-      if (negative) {
-        out_.Fld1();
-        out_.FdivMem(base);  // 1 / base
-      } else {
-        out_.FldMem(base);
-      }
+    const bool leaf = IsLeaf(n.lhs);
+    const uint32_t base = leaf ? LeafAddress(n.lhs) : 0;
+    if (leaf && negative) {
+      out_.Fld1();
+      out_.FdivMem(base);  // 1 / base
     } else {
       Gen(n.lhs);
-      if (multiplies) {
-        base = NewCell(0.0, true, n.position);
-        out_.FstpMem(base);
-        if (negative) {
-          out_.Fld1();
-          out_.FdivMem(base);  // 1 / base
-        } else {
-          out_.FldMem(base);
-        }
-      } else if (negative) {
-        out_.FdivrMem(ConstantAddress(1.0, n.position));  // 1 / base
-      }
+      if (negative) out_.FdivrMem(ConstantAddress(1.0, n.position));  // 1 / base
     }
     const int top = 31 - __builtin_clz(m);  // the highest set bit; m is not 0
     for (int bit = top - 1; bit >= 0; --bit) {
       out_.Fsqr();
-      if (m >> bit & 1) {
+      if (!(m >> bit & 1)) continue;
+      if (leaf) {
         if (negative) out_.FdivMem(base);
         else out_.FmulMem(base);
+      } else {
+        Gen(n.lhs);
+        if (negative) out_.ArithmeticPop(FormsOf(NodeKind::kDiv).pop);
+        else out_.ArithmeticPop(FormsOf(NodeKind::kMul).pop);
       }
     }
   }

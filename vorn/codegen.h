@@ -13,11 +13,8 @@ namespace vorn {
 
 // The constants of one routine, copied into ExprConstants only when the
 // routine is complete, so that a failed compile leaves the last routine whole.
-// A cell the routine writes (a computed base kept for an integer power) is
-// never shared with a constant of the same value.
 struct ConstantPool {
   double values[kExprConstantPoolSize];
-  bool written[kExprConstantPoolSize];
   int count = 0;
 };
 

@@ -421,12 +421,33 @@ int Parser::MakePower(int base, int exponent, size_t position) {
       return base;
     }
   }
+  // A computed base that the chain multiplies by again is computed again
+  // each time, one register above the partial result: kept in a double cell
+  // it would lose its extra bits and its range. A base too dear to compute
+  // again goes to pow, which keeps it in a register.
+  const bool reused = !IsLeaf(base) && RecomputedBases(n) > 0;
+  if (reused && (!IsCheapBase(base) || RecomputedBases(n) > kMaxRecomputedBases)) {
+    return MakeBuiltin(kExprPowIndex, base, exponent, position);
+  }
   int node = NewNode(NodeKind::kPowInt, position);
   if (node < 0) return -1;
   nodes_[node].lhs = int16_t(base);
   nodes_[node].exponent = n;
-  nodes_[node].need = nodes_[base].need;
-  return node;
+  nodes_[node].need = uint8_t(nodes_[base].need + (reused ? 1 : 0));
+  return CheckNeed(node) ? node : -1;
+}
+
+// A base of one operation on two leaves, or a negated leaf: a few bytes.
+bool Parser::IsCheapBase(int i) const {
+  const Node& n = nodes_[i];
+  switch (n.kind) {
+    case NodeKind::kNeg: return IsLeaf(n.lhs);
+    case NodeKind::kAdd:
+    case NodeKind::kSub:
+    case NodeKind::kMul:
+    case NodeKind::kDiv: return IsLeaf(n.lhs) && IsLeaf(n.rhs);
+    default: return false;
+  }
 }
 
 inline int Parser::MakeBuiltin(int index, int lhs, int rhs, size_t position) {

@@ -16,7 +16,15 @@ enum : int {
   kMaxNodes = 256,   // more terms than a 200-byte routine can hold
   kMaxNesting = 64,  // parentheses, signs and exponents inside one another
   kMaxIntegerExponent = 64,  // larger integer exponents call pow
+  kMaxRecomputedBases = 3,   // a cheap computed base is computed again at most this often
 };
+
+// How often the chain for base ^ n (n not 0) multiplies (or divides) by the
+// base after the first: once for each set bit of |n| below the highest.
+inline int RecomputedBases(int n) {
+  unsigned m = n < 0 ? unsigned(-n) : unsigned(n);
+  return m == 0 ? 0 : __builtin_popcount(m) - 1;
+}
 
 // How tightly the binary operators bind.
 enum : uint8_t { kAddLevel = 1, kMulLevel = 2 };
@@ -79,6 +87,7 @@ class Parser {
   int MakePower(int base, int exponent, size_t position);
   int MakeBuiltin(int index, int lhs, int rhs, size_t position);
   bool CheckNeed(int node);
+  bool IsCheapBase(int i) const;
 
   bool Enter();  // one level deeper, or the nesting error
   void Leave() { --nesting_; }

@@ -233,9 +233,22 @@ TEST_F(Compile, IntegerPowersBecomeSquaringsAndProducts) {
   EXPECT_TRUE(HasForms({{0xDD, 0x05, X()}, {0xDC, 0x05, Y()}, {0xDC, 0x3D, Pool(0)},
                         {0xD8, 0xC8, nullptr}}));
   EXPECT_EQ(ExprConstants[0], 1.0);
-  ASSERT_EQ(Run("(x+y)^3"), kExprOk);  // a computed base kept in a cell of the pool
-  EXPECT_TRUE(HasForms({{0xDD, 0x05, X()}, {0xDC, 0x05, Y()}, {0xDD, 0x1D, Pool(0)},
-                        {0xDD, 0x05, Pool(0)}, {0xD8, 0xC8, nullptr}, {0xDC, 0x0D, Pool(0)}}));
+  // A cheap computed base is computed again where the chain multiplies by
+  // it: a double cell would cut its bits and its range.
+  ASSERT_EQ(Run("(x+y)^3"), kExprOk);
+  EXPECT_TRUE(HasForms({{0xDD, 0x05, X()}, {0xDC, 0x05, Y()}, {0xD8, 0xC8, nullptr},
+                        {0xDD, 0x05, X()}, {0xDC, 0x05, Y()}, {0xDE, 0xC9, nullptr}}));
+  ASSERT_EQ(Run("(x+y)^-3"), kExprOk);  // divided by it instead
+  EXPECT_TRUE(HasForms({{0xDD, 0x05, X()}, {0xDC, 0x05, Y()}, {0xDC, 0x3D, Pool(0)},
+                        {0xD8, 0xC8, nullptr}, {0xDD, 0x05, X()}, {0xDC, 0x05, Y()},
+                        {0xDE, 0xF9, nullptr}}));
+  ASSERT_EQ(Run("sin(x)^3"), kExprOk);  // a dearer one goes to pow, which keeps it in a register
+  EXPECT_TRUE(HasForms({{0xDD, 0x05, X()}, {0xFF, 0x15, &ExprFunctionTable[0]},
+                        {0xDD, 0x05, Pool(0)}, {0xFF, 0x15, &ExprFunctionTable[kExprPowIndex]}}));
+  EXPECT_EQ(ExprConstants[0], 3.0);
+  ASSERT_EQ(Run("(x+y)^31"), kExprOk);  // three recomputations at most: pow beyond
+  EXPECT_TRUE(HasForms({{0xDD, 0x05, X()}, {0xDC, 0x05, Y()}, {0xDD, 0x05, Pool(0)},
+                        {0xFF, 0x15, &ExprFunctionTable[kExprPowIndex]}}));
   ASSERT_EQ(Run("x^0.5"), kExprOk);  // anything else calls pow
   EXPECT_TRUE(HasForms({{0xDD, 0x05, X()}, {0xDD, 0x05, Pool(0)},
                         {0xFF, 0x15, &ExprFunctionTable[kExprPowIndex]}}));
@@ -517,14 +530,14 @@ TEST_F(Compile, FoldedPowersAreWhatTheRoutineComputes) {
   EXPECT_TRUE(HasForms({{0xD9, 0xE8, nullptr}, {0xDC, 0x35, Pool(0)}, {0xD8, 0xC8, nullptr}}));
 }
 
-// A literal 0 (or any constant) never shares the cell in which a routine
-// keeps a computed base.
-TEST_F(Compile, ACellTheRoutineWritesHoldsNoConstant) {
+// Routines write no cell of the pool, so a literal 0 next to a computed
+// power reads 0 (it once read the cell that held the base).
+TEST_F(Compile, NoConstantCellIsWrittenByTheRoutine) {
   ASSERT_EQ(Run("(x+y)^3*0"), kExprOk);
-  EXPECT_TRUE(HasForms({{0xDD, 0x05, X()}, {0xDC, 0x05, Y()}, {0xDD, 0x1D, Pool(0)},
-                        {0xDD, 0x05, Pool(0)}, {0xD8, 0xC8, nullptr}, {0xDC, 0x0D, Pool(0)},
-                        {0xDC, 0x0D, Pool(1)}}));
-  EXPECT_EQ(ExprConstants[1], 0.0);
+  EXPECT_TRUE(HasForms({{0xDD, 0x05, X()}, {0xDC, 0x05, Y()}, {0xD8, 0xC8, nullptr},
+                        {0xDD, 0x05, X()}, {0xDC, 0x05, Y()}, {0xDE, 0xC9, nullptr},
+                        {0xDC, 0x0D, Pool(0)}}));
+  EXPECT_EQ(ExprConstants[0], 0.0);
 }
 
 }  // namespace

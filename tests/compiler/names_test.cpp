@@ -181,18 +181,18 @@ TEST(Names, FullTablesRefuseNewNamesButStillUpdate) {
 
 
 TEST(Names, AFixedArgumentCountRefusesOtherCalls) {
-  ASSERT_EQ(ExprAddFunction("Three", kSome), 0);
+  ASSERT_EQ(ExprAddFunction("Fn", kSome), 0);
   int32_t position = -1;
-  EXPECT_EQ(ExprCompile("Three(1) + Three()", gCode, &gResult, &position), kExprOk)
+  EXPECT_EQ(ExprCompile("Fn(1) + Fn()", gCode, &gResult, &position), kExprOk)
       << "registered alone, a function takes what each call writes";
-  ASSERT_EQ(ExprSetFunctionArguments("three", 3), kExprOk);
-  EXPECT_EQ(ExprCompile("Three(1,2,3)", gCode, &gResult, &position), kExprOk);
-  EXPECT_EQ(ExprCompile("1 + Three(1,2)", gCode, &gResult, &position), kExprArgumentCount);
+  ASSERT_EQ(ExprSetFunctionArguments("fn", 3), kExprOk);
+  EXPECT_EQ(ExprCompile("Fn(1,2,3)", gCode, &gResult, &position), kExprOk);
+  EXPECT_EQ(ExprCompile("1 + Fn(1,2)", gCode, &gResult, &position), kExprArgumentCount);
   EXPECT_EQ(position, 4);
-  ASSERT_EQ(ExprAddFunction("Three", kOther), 0);  // a new entry keeps the count
-  EXPECT_EQ(ExprCompile("Three()", gCode, &gResult, &position), kExprArgumentCount);
-  ASSERT_EQ(ExprSetFunctionArguments("Three", kExprArgumentsAsWritten), kExprOk);
-  EXPECT_EQ(ExprCompile("Three()", gCode, &gResult, &position), kExprOk);
+  ASSERT_EQ(ExprAddFunction("Fn", kOther), 0);  // a new entry keeps the count
+  EXPECT_EQ(ExprCompile("Fn()", gCode, &gResult, &position), kExprArgumentCount);
+  ASSERT_EQ(ExprSetFunctionArguments("Fn", kExprArgumentsAsWritten), kExprOk);
+  EXPECT_EQ(ExprCompile("Fn()", gCode, &gResult, &position), kExprOk);
 
   struct {
     const char* name;
@@ -201,15 +201,16 @@ TEST(Names, AFixedArgumentCountRefusesOtherCalls) {
   } const refusals[] = {
       {"NoSuchFunction", 1, kExprUnknownName}, {"x", 1, kExprUnknownName},
       {"sin", 1, kExprUnknownName},            {nullptr, 1, kExprUnknownName},
-      {"Three", -2, kExprArgumentCount},       {"Three", kExprMaxArguments + 1, kExprArgumentCount},
+      {"Fn", -2, kExprArgumentCount},       {"Fn", kExprMaxArguments + 1, kExprArgumentCount},
   };
   ASSERT_EQ(ExprSetVariable("x", 1), 0);
   for (const auto& r : refusals) {
     EXPECT_EQ(ExprSetFunctionArguments(r.name, r.count), r.result) << (r.name ? r.name : "null");
   }
-  EXPECT_EQ(ExprSetFunctionArguments("Three", 0), kExprOk);
-  EXPECT_EQ(ExprCompile("Three()", gCode, &gResult, &position), kExprOk);
-  EXPECT_EQ(ExprCompile("Three(1)", gCode, &gResult, &position), kExprArgumentCount);
+  EXPECT_EQ(ExprSetFunctionArguments("Fn", 0), kExprOk);
+  EXPECT_EQ(ExprCompile("Fn()", gCode, &gResult, &position), kExprOk);
+  EXPECT_EQ(ExprCompile("Fn(1)", gCode, &gResult, &position), kExprArgumentCount);
+  ExprSetFunctionArguments("Fn", kExprArgumentsAsWritten);  // as the other tests know it
 }
 
 }  // namespace

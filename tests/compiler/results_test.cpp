@@ -65,7 +65,6 @@ const double kPiDouble = 3.14159265358979323846;
 const double kEDouble = 2.71828182845904523536;
 
 L Lorz(L v) { return 1 / (v * v + 1); }
-double Scratch(L v) { return double(v); }  // a computed base kept in a double cell
 
 // clang-format off
 const Case kCases[] = {
@@ -92,7 +91,10 @@ const Case kCases[] = {
     {"y^5",                           D((Y * Y) * (Y * Y) * Y), 0},
     {"x^-3",                          D(1 / (X * X * X)), 0},
     {"y^64",                          D(powl(Y, 64)), 1},
-    {"(x/y)^3",                       D(L(Scratch(X / Y)) * Scratch(X / Y) * Scratch(X / Y)), 0},
+    // A computed base keeps every bit of the unit: computed again, not stored.
+    {"(x/y)^3",                       D(((X / Y) * (X / Y)) * (X / Y)), 0},
+    {"(x/y)^-3",                      D((1 / (X / Y) * (1 / (X / Y))) / (X / Y)), 0},
+    {"sin(x)^3",                      D(sinl(X) * sinl(X) * sinl(X)), 1},  // by pow
     {"(x/y)^4",                       D(((X / Y) * (X / Y)) * ((X / Y) * (X / Y))), 0},
     {"(x+1)^0",                       1, 0},
     {"x^100",                         D(powl(X, 100)), 2},
