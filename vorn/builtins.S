@@ -414,10 +414,20 @@ vorn_frac:                              # x
         fsubp   st(1), st               # x - trunc(x)
         ret
 
+# asinh a = ln(1 + w), w = a + a²/(1 + sqrt(1 + a²)), exact near 0; from
+# 2^32 on, where a² could leave the unit's range, ln 2a (off by 1/(4a²)).
 vorn_asinh:                             # x
         fxam                            # C1 = sign of x
         fnstsw  ax                      # kept in ah (bit 1) to the end
         fabs                            # a            a = |x|
+        push    rax
+        push    rax                     # 8 bytes at [rsp]
+        mov     dword ptr [rsp], 0x4F800000     # 2^32 in single precision
+        fld     dword ptr [rsp]         # 2^32 a
+        pop     rcx
+        pop     rcx
+        fucomip st, st(1)               # a            flags: 2^32 against a
+        jbe     1f                      # a >= 2^32
         fld     st(0)                   # a a
         fmul    st, st(0)               # a² a
         fld1                            # 1 a² a
@@ -428,10 +438,16 @@ vorn_asinh:                             # x
         fdivp   st(1), st               # a²/(1+r) a
         faddp   st(1), st               # w            asinh a = ln(1 + w)
         call    vorn_log1p              # asinh a
-        test    ah, 2
-        jz      1f
+        jmp     2f
+1:      fldln2                          # ln2 a
+        fxch    st(1)                   # a ln2
+        fyl2x                           # ln a
+        fldln2                          # ln2 ln a
+        faddp   st(1), st               # ln 2a        asinh a
+2:      test    ah, 2
+        jz      3f
         fchs                            # asinh x for negative x
-1:      ret
+3:      ret
 
 # ln(1 + w) with w = t + sqrt(t (t+2)), t = x - 1, exact near x = 1. The
 # square root is taken of t and of t+2 apart: sqrt(t) is the invalid

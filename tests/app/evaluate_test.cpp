@@ -174,6 +174,9 @@ TEST_F(Evaluation_, ResultsOfPowersAndZerosAreTheTrueOnes) {
       // Powers of ten are exact in the unit's register, not just after rounding.
       {"floor(exp10(2))", "100"},  {"trunc(exp10(3))", "1000"},
       {"exp10(22) - 1e22", "0"},    {"floor(exp10(x+1))", "100"},
+      // Computed bases keep the unit's range: (y/1e-300)^-3 is 1.25E-901.
+      {"min(0,(y/1e-300)^-3)", "0"}, {"(y/1e-300)^-3*1e300*1e300*1e300", "0.125"},
+      {"asinh(1e300*1e300)/1000", "1.38224420297699"},  // a² beyond the unit's range
   };
   for (const PlainCase& c : cases) EXPECT_EQ(Shown(c.text), c.shown) << c.text;
 }
