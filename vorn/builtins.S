@@ -265,15 +265,18 @@ vorn_acos:                              # x
         fpatan                          # atan2(c, x)
         ret
 
-# The cosine that goes with the sine x, sqrt((1-x)(1+x)), pushed above x;
-# shared by asin and acos.
+# The cosine that goes with the sine x, sqrt(1-x) sqrt(1+x), pushed above
+# x; shared by asin and acos. Two roots rather than the root of a product:
+# for any |x| > 1 one of them is the invalid operation, and nothing can
+# overflow on the way.
 vorn_cosine_of_sine:                    # x
         fld1                            # 1 x
         fsub    st, st(1)               # 1-x x
-        fld1                            # 1 1-x x
-        fadd    st, st(2)               # 1+x 1-x x
-        fmulp   st(1), st               # (1-x)(1+x) x
-        fsqrt                           # c x          invalid for |x| > 1
+        fsqrt                           # √(1-x) x     invalid for x > 1
+        fld1                            # 1 √(1-x) x
+        fadd    st, st(2)               # 1+x √(1-x) x
+        fsqrt                           # √(1+x) √(1-x) x    invalid for x < -1
+        fmulp   st(1), st               # c x
         ret
 
 vorn_atan:                              # x
@@ -509,20 +512,22 @@ vorn_recip:                             # x
         fdivrp  st(1), st               # 1/x
         ret
 
+# By the factors 180/pi and pi/180, so that only a result beyond the unit's
+# range overflows.
 vorn_deg:                               # x
+        fldpi                           # pi x
         push    180
-        fimul   dword ptr [rsp]         # 180x
+        fidivr  dword ptr [rsp]         # 180/pi x
         pop     rcx
-        fldpi                           # pi 180x
-        fdivp   st(1), st               # 180x/pi
+        fmulp   st(1), st               # 180x/pi
         ret
 
 vorn_rad:                               # x
         fldpi                           # pi x
-        fmulp   st(1), st               # pi*x
         push    180
-        fidiv   dword ptr [rsp]         # pi*x/180
+        fidiv   dword ptr [rsp]         # pi/180 x
         pop     rcx
+        fmulp   st(1), st               # pi*x/180
         ret
 
 vorn_atan2:                             # x y
@@ -628,6 +633,7 @@ vorn_pow:                               # b a
         fldz                            # 0 b a
         fucomip st, st(2)               # b a          flags: 0 against a
         je      .Lpow_zero_base
+        call    vorn_clamp_exponent     # b a          |b| <= 2^80
         fxch    st(1)                   # a b
         fyl2x                           # b*log2(a)    invalid for a < 0
         jmp     vorn_exp2_core          # a^b
@@ -641,6 +647,32 @@ vorn_pow:                               # b a
         fld1                            # 1 0
         fdivrp  st(1), st               # 1/0          division by zero
 1:      ret
+
+# b limited to 2^80 in magnitude, its sign kept. Beyond that 2^(b log2 a)
+# is 1 for a = 1 and beyond the unit's range either way for any other a, as
+# before; but the product b log2 a itself could overflow where the result
+# is 0.                                                b
+vorn_clamp_exponent:
+        push    rax
+        push    rax                     # 8 bytes at [rsp]
+        mov     dword ptr [rsp], 0x67800000     # 2^80 in single precision
+        fld     dword ptr [rsp]         # L b
+        pop     rcx
+        pop     rcx
+        fld     st(1)                   # b L b
+        fabs                            # |b| L b
+        fucomip st, st(1)               # L b          flags: |b| against L
+        jb      1f                      # |b| < 2^80 (or not a number)
+        fxch    st(1)                   # b L
+        fxam                            # C1 = sign of b
+        fnstsw  ax
+        fstp    st(0)                   # L
+        test    ah, 2
+        jz      2f
+        fchs                            # -L
+2:      ret
+1:      fstp    st(0)                   # b
+        ret
 
 # ---------------------------------------------------------------- the table
 

@@ -177,6 +177,10 @@ TEST_F(Evaluation_, ResultsOfPowersAndZerosAreTheTrueOnes) {
       // Computed bases keep the unit's range: (y/1e-300)^-3 is 1.25E-901.
       {"min(0,(y/1e-300)^-3)", "0"}, {"(y/1e-300)^-3*1e300*1e300*1e300", "0.125"},
       {"asinh(1e300*1e300)/1000", "1.38224420297699"},  // a² beyond the unit's range
+      // Only true results beyond the unit's range overflow: b log2 a would.
+      {"pow(1e-300, 1e300*1e300*1e300*1e300)", "0"},  {"pow(1, 1e300*1e300)", "1"},
+      {"deg(2^16377)/2^16377", "57.2957795130823"},  // 180 * 2^16377 is beyond it
+      {"rad(1.9*2^16383)/2^16383", "0.0331612557878923"},
   };
   for (const PlainCase& c : cases) EXPECT_EQ(Shown(c.text), c.shown) << c.text;
 }

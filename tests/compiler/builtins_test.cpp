@@ -159,6 +159,7 @@ const FaultCase kFaultCases[] = {
     {"sqrt", -1, 0, kInvalid},       {"ln", -1, 0, kInvalid},       {"ln", 0, 0, kZeroDivide},
     {"log10", 0, 0, kZeroDivide},    {"log2", -3, 0, kInvalid},     {"asin", 1.5, 0, kInvalid},
     {"acos", -2, 0, kInvalid},       {"acosh", 0.5, 0, kInvalid},   {"acosh", -3, 0, kInvalid},
+    {"acos", 1e300, 0, kInvalid},    {"asin", -1e300, 0, kInvalid},  // once (1-x)(1+x) could overflow
     {"acosh", -1e12, 0, kInvalid},   {"acosh", -1e300, 0, kInvalid},  // once 0 or a division by zero
     {"atanh", 1, 0, kZeroDivide},    {"atanh", -1, 0, kZeroDivide}, {"atanh", 2, 0, kInvalid},
     {"recip", 0, 0, kZeroDivide},    {"cot", 0, 0, kZeroDivide},
