@@ -56,49 +56,48 @@ int ScaleByPi(mpfr_ptr result, mpfr_srcptr x, bool toDegrees) {
 int Degrees(mpfr_ptr result, const mpfr_t* a) { return ScaleByPi(result, a[0], true); }
 int Radians(mpfr_ptr result, const mpfr_t* a) { return ScaleByPi(result, a[0], false); }
 
-// 1 / (x*x + 1), rounded once: x*x and x*x + 1 are exact, only the division
-// rounds.
+// The bench's user functions as its routines compute them: every operation
+// rounded to the result's precision (the x87 rounds each one to its 64 bits),
+// with the operands as the routine receives them, doubles. Only the last
+// rounding's ternary value is returned: it is the one the result carries into
+// the exponent range's checks.
+
+// 1 / ((x*x) + 1).
 int Lorz(mpfr_ptr result, const mpfr_t* a) {
-  mpfr_srcptr x = a[0];
-  if (mpfr_nan_p(x)) {
-    mpfr_set_nan(result);
-    return 0;
-  }
-  if (mpfr_inf_p(x)) return mpfr_set_ui(result, 0, kNearest);
-  if (mpfr_zero_p(x)) return mpfr_set_ui(result, 1, kNearest);
-  // |x| < 2^-p: the value lies in (1 - 2^-2p, 1), above the midpoint
-  // 1 - 2^-(p+1) between 1 and the number below it, so it rounds up to 1.
-  const mpfr_prec_t target = mpfr_get_prec(result);
-  if (mpfr_get_exp(x) <= -target) return mpfr_set_ui(result, 1, kNearest) + 1;
-  WideRange range;
-  Number square{int(2 * mpfr_get_prec(x))};
-  mpfr_sqr(square.value, x, kNearest);
-  // Beyond MPFR's own range the value is far below the smallest positive
-  // number of any range the reference uses.
-  if (mpfr_inf_p(square.value)) {
-    mpfr_clear_overflow();
-    mpfr_set_ui(result, 0, kNearest);
-    return -1;
-  }
-  Number one(2);
-  mpfr_set_ui(one.value, 1, kNearest);
-  Number denominator{int(ExactSumPrecision(square.value, one.value))};
-  mpfr_add_ui(denominator.value, square.value, 1, kNearest);
+  Number denominator{int(mpfr_get_prec(result))};
+  mpfr_sqr(denominator.value, a[0], kNearest);
+  mpfr_add_ui(denominator.value, denominator.value, 1, kNearest);
   return mpfr_ui_div(result, 1, denominator.value, kNearest);
 }
 
-// a + b + c, rounded once.
+// (a + b) + c.
 int Sum(mpfr_ptr result, const mpfr_t* a) {
-  mpfr_ptr terms[] = {const_cast<mpfr_ptr>(a[0]), const_cast<mpfr_ptr>(a[1]), const_cast<mpfr_ptr>(a[2])};
-  return mpfr_sum(result, terms, 3, kNearest);
+  Number partial{int(mpfr_get_prec(result))};
+  mpfr_add(partial.value, a[0], a[1], kNearest);
+  return mpfr_add(result, partial.value, a[2], kNearest);
+}
+
+// No x87 value reaches 2^16384 (|x| = m * 2^e with 1/2 <= m < 1, so
+// e > kMachineEmax): so large an argument arises only in the exact range, and
+// MPFR's reduction of it by pi takes time in proportion to its exponent
+// (seconds for 10^10000000). It is out of range: the function gives NaN and
+// raises the overflow flag without calling MPFR's function.
+template <int (*trigonometric)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t)>
+int Trigonometric(mpfr_ptr result, const mpfr_t* a) {
+  if (mpfr_regular_p(a[0]) && mpfr_get_exp(a[0]) > kMachineEmax) {
+    mpfr_set_nan(result);
+    mpfr_set_overflow();
+    return 0;
+  }
+  return trigonometric(result, a[0], kNearest);
 }
 
 // The built-ins in the order of the bench's function list; the two-operand
 // ones last.
 constexpr Function kBuiltins[] = {
-    {"sin", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_sin(r, a[0], kNearest); }},
-    {"cos", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_cos(r, a[0], kNearest); }},
-    {"tan", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_tan(r, a[0], kNearest); }},
+    {"sin", 1, Trigonometric<mpfr_sin>},
+    {"cos", 1, Trigonometric<mpfr_cos>},
+    {"tan", 1, Trigonometric<mpfr_tan>},
     {"asin", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_asin(r, a[0], kNearest); }},
     {"acos", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_acos(r, a[0], kNearest); }},
     {"atan", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_atan(r, a[0], kNearest); }},
@@ -118,7 +117,7 @@ constexpr Function kBuiltins[] = {
     {"floor", 1, [](mpfr_ptr r, const mpfr_t* a) { return IntegerTernary(mpfr_floor(r, a[0])); }},
     {"ceil", 1, [](mpfr_ptr r, const mpfr_t* a) { return IntegerTernary(mpfr_ceil(r, a[0])); }},
     {"frac", 1, Frac},
-    {"cot", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_cot(r, a[0], kNearest); }},
+    {"cot", 1, Trigonometric<mpfr_cot>},
     {"asinh", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_asinh(r, a[0], kNearest); }},
     {"acosh", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_acosh(r, a[0], kNearest); }},
     {"atanh", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_atanh(r, a[0], kNearest); }},

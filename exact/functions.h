@@ -1,6 +1,9 @@
-// The reference's operations: the operators, the built-ins and the two user
-// functions it knows, each computed by its mathematical definition and
-// rounded once, to nearest, to the precision of its result.
+// The reference's operations: the operators and the built-ins, each computed
+// by its mathematical definition and rounded once, to nearest, to the
+// precision of its result; and the two user functions it knows, computed as
+// the bench's routines compute them, every operation rounded to that
+// precision. A function that declines an argument (a trigonometric one of
+// 2^16384 or more) gives NaN with MPFR's overflow flag raised: out of range.
 #pragma once
 
 #include <mpfr.h>

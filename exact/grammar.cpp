@@ -162,7 +162,9 @@ class Reader {
   // Computes out from count operands and notes what went wrong. An operand
   // that is already NaN or infinite had its fault noted where it arose, so
   // only an operation on finite operands can add one: a NaN or an exact
-  // infinity (a pole) is undefined, an overflow out of range.
+  // infinity (a pole) is undefined, an overflow out of range. A NaN with the
+  // overflow flag is a function's refusal of an argument beyond any x87
+  // value: out of range only.
   void Apply(Compute compute, mpfr_ptr out, const mpfr_t* operands, int count) {
     mpfr_clear_flags();
     int ternary = compute(out, operands);
@@ -172,8 +174,24 @@ class Reader {
     }
     for (int i = 0; i < count; ++i)
       if (!mpfr_number_p(operands[i])) return;
-    if (mpfr_nan_p(out) || mpfr_divby0_p()) faults |= kSawUndefined;
-    if (mpfr_overflow_p()) faults |= kSawOutOfRange;
+    if (mpfr_overflow_p())
+      faults |= kSawOutOfRange;
+    else if (mpfr_nan_p(out) || mpfr_divby0_p())
+      faults |= kSawUndefined;
+  }
+
+  // A user function is called with each argument stored as a double
+  // (fstp qword): rounded to nearest, subnormals as doubles have them, signed
+  // zeros kept. A finite argument beyond the double range overflows the store
+  // and is out of range; a NaN or an infinity had its fault noted where it
+  // arose.
+  void StoreAsDoubles(mpfr_t* arguments, int count) {
+    for (int i = 0; i < count; ++i) {
+      if (!mpfr_number_p(arguments[i])) continue;
+      const double stored = mpfr_get_d(arguments[i], MPFR_RNDN);
+      if (std::isinf(stored)) faults |= kSawOutOfRange;
+      mpfr_set_d(arguments[i], stored, MPFR_RNDN);
+    }
   }
 
   // An operator's two operands: left is moved out of out, right read by
@@ -271,20 +289,22 @@ class Reader {
       Advance();
       return true;
     }
-    if (const Function* builtin = FindBuiltin(name, length)) return ReadCall(*builtin, out);
+    if (const Function* builtin = FindBuiltin(name, length)) return ReadCall(*builtin, out, false);
     if (const ExprVariable* variable = FindVariable(name, length)) {
       SetSource(out, variable->value);
       Advance();
       return true;
     }
     const Function* user = FindUserFunction(name, length);
-    if (user && IsRegistered(name, length)) return ReadCall(*user, out);
+    if (user && IsRegistered(name, length)) return ReadCall(*user, out, true);
     return Fail(token.start);
   }
 
   // name "(" (expr ("," expr)*)? ")": every argument is read before the
-  // count is checked, so an error inside one is reported where it is.
-  bool ReadCall(const Function& function, mpfr_ptr out) {
+  // count is checked, so an error inside one is reported where it is. A
+  // user function's arguments are stored as doubles first; the observer sees
+  // them as the function does.
+  bool ReadCall(const Function& function, mpfr_ptr out, bool userFunction) {
     const size_t nameStart = token.start;
     Advance();
     if (!At('(')) return Fail(nameStart);
@@ -301,6 +321,7 @@ class Reader {
     }
     Advance();
     if (count != function.arity) return Fail(nameStart);
+    if (userFunction) StoreAsDoubles(arguments.values, count);
     if (options.observer) options.observer(options.context, function.name, arguments.values, count);
     Apply(function.compute, out, arguments.values, count);
     return true;

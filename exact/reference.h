@@ -4,11 +4,18 @@
 // public variable table, whose current values it reads.
 //
 // Numbers mean the doubles they spell (correctly rounded), pi and e the
-// doubles nearest them, variables their current double values. Everything
-// else is taken by its mathematical definition, computed with every operation
-// correctly rounded at the precision asked for: round is to nearest, ties to
-// even; frac(x) = x - trunc(x); cot = 1/tan; deg and rad use the true pi;
-// Lorz(x) = 1/(x*x+1) and Sum(a,b,c) = a+b+c are the bench's user functions.
+// doubles nearest them, variables their current double values. The arguments
+// of a user function are doubles too, as the calling convention stores each
+// one in 8 bytes: rounded to the nearest double (subnormals as doubles have
+// them, signed zeros kept), and one beyond the double range is out of range,
+// the store overflowing. Everything else is taken by its mathematical
+// definition, computed with every operation correctly rounded at the
+// precision asked for: round is to nearest, ties to even; frac(x) =
+// x - trunc(x); cot = 1/tan; deg and rad use the true pi. The bench's user
+// functions are computed as its routines compute them, each operation rounded
+// at the precision asked for: Lorz(x) = 1/((x*x)+1) and Sum(a,b,c) = (a+b)+c.
+// A sin, cos, tan or cot argument of magnitude 2^16384 or more (no x87 value,
+// so reachable only in MPFR's own range) is out of range, not computed.
 #pragma once
 
 #include <mpfr.h>
@@ -38,8 +45,8 @@ enum class Verdict : uint8_t {
 enum : unsigned { kSawUndefined = 1, kSawOutOfRange = 2 };
 
 // Told of every built-in or user function the evaluation calls, with its
-// operands as evaluated, so that a check can recognise arguments it knows a
-// routine to get wrong.
+// operands as evaluated (a user function's as the doubles it receives), so
+// that a check can recognise arguments it knows a routine to get wrong.
 using CallObserver = void (*)(void* context, const char* name, const mpfr_t* operands, int count);
 
 struct Options {

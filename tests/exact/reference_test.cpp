@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -412,6 +414,9 @@ TEST_F(ExactTest, SignedZerosFollowIeee) {
       {"atan2(-0, 1)", true}, {"-0+0", false},   {"0-0", false},        {"atan2(0,0)", false},
       {"frac(-2)", false},  {"frac(2)", false},  {"trunc(-0.5)", true}, {"round(-0.4)", true},
       {"min(0,-0)", true},  {"max(-0,0)", false}, {"sin(-0)", true},
+      // A user function's argument below half the smallest subnormal is
+      // stored as a zero of its sign: -0 + -0 + -0 is -0, +0 + -0 is +0.
+      {"Sum(-2^-1076, -0, -0)", true}, {"Sum(2^-1076, -0, -0)", false}, {"Sum(-0, -2^-1080, -0)", true},
   };
   for (const Row& row : rows) {
     Outcome out;
@@ -459,6 +464,189 @@ TEST_F(ExactTest, LeavesTheExponentRangeAndFlagsAsTheyWere) {
   EXPECT_EQ(mpfr_get_emin(), emin);
   EXPECT_EQ(mpfr_get_emax(), emax);
   EXPECT_EQ(mpfr_flags_save(), 0u);
+}
+
+// The bench's user functions round every operation as its routines do: at 53
+// bits as double arithmetic, at 64 bits as long double arithmetic.
+TEST_F(ExactTest, UserFunctionsRoundEveryOperation) {
+  // Arguments whose once-rounded Lorz differs from the twice-rounded one at
+  // 53 bits (0.2, 0.3, 1.1, 0.001, 1e-8) or at 64 bits (0.1, 1e-5, 1e-8,
+  // 1e10, 5e-10).
+  const double lorzArguments[] = {0.1, 0.2, 0.3, 1.1, 0.001, 1e-5, 1e-8, 1e10, 5e-10, 3, -7.25};
+  for (const double x : lorzArguments) {
+    char text[64];
+    std::snprintf(text, sizeof text, "Lorz(%.17g)", x);
+    volatile double square = x * x, denominator = square + 1.0;
+    volatile double lorz = 1.0 / denominator;
+    EXPECT_EQ(DoubleOf(text, MachineOptions(exact::kDoubleBits)), lorz) << text;
+    volatile long double longSquare = (long double)x * x, longDenominator = longSquare + 1.0L;
+    volatile long double longLorz = 1.0L / longDenominator;
+    Outcome out;
+    ASSERT_TRUE(exact::Evaluate(text, MachineOptions(exact::kMachineBits), out));
+    EXPECT_EQ(mpfr_get_ld(out.value.value, MPFR_RNDN), longLorz) << text;
+  }
+  struct Terms {
+    double a, b, c;
+  };
+  const Terms sumArguments[] = {
+      {1, 0x1p-53, 0x1p-53},  // double: 1 + 2^-53 ties to 1, and again; once: 1 + 2^-52
+      {1, 0x1p-64, 0x1p-64},  // long double likewise
+      {0.1, 0.2, 0.3},        {1e16, 1, 1},   {-1, 0x1p-60, 0x1p-60}, {1e300, -1e300, 1e-300},
+  };
+  for (const Terms& t : sumArguments) {
+    char text[128];
+    std::snprintf(text, sizeof text, "Sum(%.17g, %.17g, %.17g)", t.a, t.b, t.c);
+    volatile double partial = t.a + t.b;
+    volatile double sum = partial + t.c;
+    EXPECT_EQ(DoubleOf(text, MachineOptions(exact::kDoubleBits)), sum) << text;
+    volatile long double longPartial = (long double)t.a + t.b;
+    volatile long double longSum = longPartial + t.c;
+    Outcome out;
+    ASSERT_TRUE(exact::Evaluate(text, MachineOptions(exact::kMachineBits), out));
+    EXPECT_EQ(mpfr_get_ld(out.value.value, MPFR_RNDN), longSum) << text;
+  }
+  // At 256 bits as well: 1 + 2^-256 ties to 1 twice (once: 1 + 2^-255);
+  // Lorz(2^-128): 1 + 2^-256 ties to 1, so 1/1 (once: 1 - 2^-256, the
+  // number below 1 nearest 1/(1 + 2^-256) = 1 - 2^-256 + 2^-512 - ...).
+  ExpectExactValues({{"Sum(1, 2^-256, 2^-256)", 1}, {"Lorz(2^-128)", 1}, {"Sum(2^-256, 1, -1)", 0}});  // once: 2^-256
+}
+
+// Each argument of a user function is stored as a double before the function
+// sees it: rounded to nearest, ties to even, subnormals as doubles have them.
+TEST_F(ExactTest, UserFunctionArgumentsAreDoubles) {
+  const double third = 1.0 / 3;
+  ExpectExactValues({
+      {"Sum(1/3, 0, 0)", third},
+      {"Sum(1/3, 1/3, -1/3)", third},
+      {"Sum(exp(1), 0, 0)", M_E},
+      {"Sum(1 + 2^-53 + 2^-80, 0, 0)", 1 + DBL_EPSILON},  // above the tie: up
+      {"Sum(1 + 2^-53, 0, 0)", 1},                        // the tie: to even
+      {"Sum(3*2^-1076, 0, 0)", 0x1p-1074},                // 0.75 of the smallest subnormal: 1
+      {"Sum(2^-1075, 0, 0)", 0},                          // 0.5: to even, 0
+      {"Sum(3*2^-1075, 0, 0)", 0x1p-1073},                // 1.5: to even, 2
+      {"Sum(1e-320*0.7, 0, 0)", 7e-321},                  // a subnormal double, correctly rounded
+      {"Sum(2^-1022*(1-2^-60), 0, 0)", DBL_MIN},          // just below the smallest normal
+      // DBL_MAX + a quarter of its ulp stays DBL_MAX.
+      {"Sum(1.7976931348623157e308 + 2^969, 0, 0)", DBL_MAX},
+  });
+  const Options machine = MachineOptions(exact::kMachineBits);
+  // The double 1/3 is 6004799503160661 * 2^-54; times 3, (2^54 - 1) * 2^-54,
+  // exact at 64 bits.
+  EXPECT_EQ(DoubleOf("Sum(1/3, 0, 0)*3 - 1", machine), -0x1p-54);
+  // 2^-16000 is an x87 value but below the doubles: stored as 0.
+  EXPECT_EQ(DoubleOf("Sum(2^-16000, 0, 0)*2^16000", machine), 0.0);
+  EXPECT_EQ(DoubleOf("Lorz(2^-16000*3)", machine), 1.0);
+  // An argument beyond the double range overflows the store, in either
+  // range. DBL_MAX + half its ulp lies halfway between DBL_MAX, whose last
+  // bit is odd, and 2^1024: to even, 2^1024, beyond the range.
+  const std::vector<VerdictRow> beyond = {
+      {"Lorz(1e308*10)", Verdict::kOutOfRange, kOutOfRange},
+      {"Lorz(-exp(710))", Verdict::kOutOfRange, kOutOfRange},
+      {"Sum(1e308*10, -1e308*10, 1)", Verdict::kOutOfRange, kOutOfRange},
+      {"Sum(1, 2, 1e308*10)*0", Verdict::kOutOfRange, kOutOfRange},
+      {"Lorz(1.7976931348623157e308 + 2^970)", Verdict::kOutOfRange, kOutOfRange},
+      {"Lorz(1.7976931348623157e308 + 2^969)", Verdict::kValue, 0},
+      {"Lorz(1e308*10/10)", Verdict::kValue, 0},
+      // The infinity of a pole is undefined, not stored beyond the range.
+      {"Lorz(1/0)", Verdict::kUndefined, kUndefined},
+  };
+  ExpectVerdicts(beyond, Options());
+  ExpectVerdicts(beyond, machine);
+}
+
+void ExpectDoubleOperands(void* context, const char* name, const mpfr_t* operands, int count) {
+  if (std::strcmp(name, "Lorz") != 0 && std::strcmp(name, "Sum") != 0) return;
+  for (int i = 0; i < count; ++i)
+    EXPECT_EQ(mpfr_cmp_d(operands[i], mpfr_get_d(operands[i], MPFR_RNDN)), 0) << name << " operand " << i;
+  ++*static_cast<int*>(context);
+}
+
+TEST_F(ExactTest, ObserverSeesTheDoublesAUserFunctionReceives) {
+  int calls = 0;
+  Options options;
+  options.observer = ExpectDoubleOperands;
+  options.context = &calls;
+  Outcome out;
+  ASSERT_TRUE(exact::Evaluate("Lorz(1/3) + Sum(1/7, 2^-1076*3, exp(1))", options, out));
+  EXPECT_EQ(calls, 2);
+}
+
+// A product of two doubles at 64 bits keeps 64 bits. With x = 1 + 2^-30 +
+// 2^-52 and y = 1 + 2^-30, x*y = 1 + 2^-29 + 2^-52 + 2^-60 + 2^-82, in units
+// of 2^-82: N = 2^82 + 2^53 + 2^30 + 2^22 + 1.
+//   64 bits, ulp 2^-63 = 2^19 units: N mod 2^19 = 1 < 2^18, down to
+//     2^82 + 2^53 + 2^30 + 2^22, that is 1 + 2^-29 + 2^-52 + 2^-60.
+//   53 bits, ulp 2^-52 = 2^30 units: N mod 2^30 = 2^22 + 1 < 2^29, down to
+//     2^82 + 2^53 + 2^30, that is 1 + 2^-29 + 2^-52.
+TEST_F(ExactTest, ProductsAtSixtyFourBitsKeepSixtyFourBits) {
+  ASSERT_EQ(ExprSetVariable("x", 1 + 0x1p-30 + 0x1p-52), kExprOk);
+  ASSERT_EQ(ExprSetVariable("y", 1 + 0x1p-30), kExprOk);
+  struct Row {
+    const char* text;
+    int bits;
+    long double expected;
+  };
+  const Row rows[] = {
+      {"x*y", exact::kMachineBits, 1 + 0x1p-29L + 0x1p-52L + 0x1p-60L},
+      {"x*y", exact::kDoubleBits, 1 + 0x1p-29L + 0x1p-52L},
+      {"x*y - 1 - 2^-29 - 2^-52", exact::kMachineBits, 0x1p-60L},
+      {"x*y - 1 - 2^-29 - 2^-52", exact::kDoubleBits, 0},
+      {"-(x*y) + 1", exact::kMachineBits, -(0x1p-29L + 0x1p-52L + 0x1p-60L)},
+      {"neg(x)*y", exact::kMachineBits, -(1 + 0x1p-29L + 0x1p-52L + 0x1p-60L)},
+      {"Sum(x*y, 0, 0)", exact::kMachineBits, 1 + 0x1p-29L + 0x1p-52L},  // the argument stored as a double
+  };
+  for (const Row& row : rows) {
+    Outcome out;
+    ASSERT_TRUE(exact::Evaluate(row.text, MachineOptions(row.bits), out)) << row.text;
+    EXPECT_EQ(mpfr_get_prec(out.value.value), row.bits) << row.text;
+    EXPECT_EQ(mpfr_get_ld(out.value.value, MPFR_RNDN), row.expected) << row.text << " at " << row.bits;
+  }
+}
+
+// Where 53 and 64 bits agree, the products themselves agree: with
+// x = 0.99999999999 = 1 - 90072 * 2^-53 and y = 1.0000000001 = 1 + 450360 *
+// 2^-52 (the doubles), y*x = 1 + 810648 * 2^-53 - 90072 * 450360 * 2^-105.
+// 810648 is even, so 1 + 810648 * 2^-53 is a double, and the last term,
+// about 1.0e-21, is below half the 64-bit ulp of [1, 2), 2^-64: both
+// precisions round y*x to 1 + 405324 * 2^-52, and y - y*x is exact in both.
+// The 64-bit evaluation is the long double arithmetic.
+TEST_F(ExactTest, SixtyFourBitsAsLongDoubleArithmetic) {
+  const double x = 0.99999999999, y = 1.0000000001;
+  ASSERT_EQ(ExprSetVariable("x", x), kExprOk);
+  ASSERT_EQ(ExprSetVariable("y", y), kExprOk);
+  volatile long double product = (long double)y * x;
+  volatile long double difference = y - product;
+  Outcome out;
+  ASSERT_TRUE(exact::Evaluate("y-(y*x)", MachineOptions(exact::kMachineBits), out));
+  EXPECT_EQ(mpfr_get_ld(out.value.value, MPFR_RNDN), difference);
+  EXPECT_EQ(mpfr_get_d(out.value.value, MPFR_RNDN), 1.000000082740371e-11);
+}
+
+// No x87 value reaches 2^16384, so a larger trigonometric argument (only the
+// exact range has one) is out of range, and is not handed to MPFR, whose
+// reduction of it by pi would take seconds.
+TEST_F(ExactTest, TrigonometricArgumentsBeyondTheX87AreOutOfRange) {
+  ExpectVerdicts(
+      {
+          {"cos(2^16384)", Verdict::kOutOfRange, kOutOfRange},
+          {"sin(-2^16384)", Verdict::kOutOfRange, kOutOfRange},
+          {"tan(2^20000)", Verdict::kOutOfRange, kOutOfRange},
+          {"cot(3*2^16383)", Verdict::kOutOfRange, kOutOfRange},
+          {"cos(10^10000000)", Verdict::kOutOfRange, kOutOfRange},
+          {"1/cos(10^10000000) + 1", Verdict::kOutOfRange, kOutOfRange},
+          {"sqrt(-1) + sin(2^16384)", Verdict::kUndefined, kUndefined | kOutOfRange},
+          // Below 2^16384 the functions are computed.
+          {"cos(2^16383)^2 + sin(2^16383)^2", Verdict::kValue, 0},
+          {"cos(2^16384*(1-2^-200))*0", Verdict::kValue, 0},
+          {"atan(2^20000)*0", Verdict::kValue, 0},  // not a trigonometric function of the argument
+      },
+      Options());
+  const auto start = std::chrono::steady_clock::now();
+  Outcome out;
+  ASSERT_TRUE(exact::Evaluate("cos(10^10000000)", Options(), out));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(out.verdict, Verdict::kOutOfRange);
+  EXPECT_LT(seconds, 0.25);
 }
 
 struct Call {
