@@ -1,15 +1,19 @@
 // How faithful is the tick figure? For each expression of a list, the figure
 // of MeasureTicks (the smallest of 1000 isolated runs, less the cost of an
 // empty reading pair) beside a second measurement of the same rewritten
-// routine: the counter read once before and once after a long loop of calls,
-// less the same loop of calls of an empty routine, divided by the number of
-// calls. The first is the latency of one run from a cold start of the
-// pipeline; the second is the cost of one run among many back to back.
+// routine, LoopTicksPerRun, which vorn-eval --loop-ticks prints as well: the
+// counter read once before and once after a long loop of calls, less the
+// same loop of calls of an empty routine, divided by the number of calls. The
+// first is the latency of one run from a cold start of the pipeline; the
+// second is the cost of one run among many back to back. Last come the two
+// facts of the machine that the first depends on: the cost of an empty
+// reading pair and the step the counter advances in.
 //
 // Run: build/<dir>/bench/tick_bench [calls]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
 
 #include "compiler/vorn.h"
 #include "host/exception.h"
@@ -18,7 +22,7 @@
 
 namespace {
 
-enum : int { kDefaultCalls = 200000, kRounds = 5 };
+enum : int { kDefaultCalls = 200000, kRounds = 5, kStepPairs = 1000 };
 
 const char* const kExpressions[] = {
     "x+2.5",
@@ -31,34 +35,7 @@ const char* const kExpressions[] = {
 };
 
 uint8_t Code[kExprCodeBufferSize];
-uint8_t EmptyCode[kExprCodeBufferSize] = {0x90, 0xC3};  // nop; ret
 double Result;
-
-struct Loop {
-  HostRoutine routine;
-  int calls;
-  uint64_t ticks;
-};
-
-void TimeLoop(void* context) {
-  Loop& loop = *static_cast<Loop*>(context);
-  uint64_t start, end;
-  ReadTimeStamp(&start);
-  for (int i = 0; i < loop.calls; ++i) loop.routine();
-  ReadTimeStamp(&end);
-  loop.ticks = end - start;
-}
-
-// The smallest over a few rounds of the ticks of `calls` calls in a row.
-uint64_t LoopTicks(HostRoutine routine, int calls) {
-  uint64_t best = UINT64_MAX;
-  for (int round = 0; round < kRounds; ++round) {
-    Loop loop{routine, calls, 0};
-    GuardedCall(TimeLoop, &loop);
-    if (loop.ticks < best) best = loop.ticks;
-  }
-  return best;
-}
 
 uint32_t SmallestFigure(HostRoutine routine) {
   uint32_t best = UINT32_MAX;
@@ -69,6 +46,19 @@ uint32_t SmallestFigure(HostRoutine routine) {
     if (figure < best) best = figure;
   }
   return best;
+}
+
+// The step the counter advances in: the greatest common divisor of the
+// differences of many pairs of back-to-back readings.
+uint32_t CounterStep() {
+  uint32_t step = 0;
+  for (int i = 0; i < kStepPairs; ++i) {
+    uint64_t start, end;
+    ReadTimeStamp(&start);
+    ReadTimeStamp(&end);
+    step = std::gcd(step, uint32_t(end - start));
+  }
+  return step;
 }
 
 }  // namespace
@@ -85,8 +75,6 @@ int main(int argc, char** argv) {
   ExprSetVariable("x", 1.0);
   ExprSetVariable("y", 2.0);
   try {
-    // The call and return that both loops pay, measured on an empty routine.
-    uint64_t emptyLoop = LoopTicks(PrepareRoutine(EmptyCode + 1, kExprRoutineLimit), calls);
     printf("vendor %s; %d calls per loop; minimum of %d rounds\n", CpuVendor, calls, kRounds);
     printf("%-28s %10s %14s %8s\n", "expression", "figure", "loop per call", "ratio");
     for (const char* expression : kExpressions) {
@@ -97,14 +85,15 @@ int main(int argc, char** argv) {
       }
       HostRoutine routine = PrepareRoutine(Code + 1, kExprRoutineLimit);
       uint32_t figure = SmallestFigure(routine);
-      uint64_t loop = LoopTicks(routine, calls);
-      double perCall = loop > emptyLoop ? double(loop - emptyLoop) / calls : 0.0;
+      double perCall = LoopTicksPerRun(routine, calls);
       if (perCall > 0) {
         printf("%-28s %10u %14.1f %8.2f\n", expression, figure, perCall, figure / perCall);
       } else {
         printf("%-28s %10u %14.1f %8s\n", expression, figure, perCall, "-");
       }
     }
+    printf("empty reading pair: %u ticks at best; the counter advances in steps of %u\n",
+           unsigned(BaselineTicks), unsigned(CounterStep()));
   } catch (const Exception& e) {
     fprintf(stderr, "tick_bench: %s\n", e.Message());
     return 1;

@@ -9,9 +9,16 @@ char CpuVendor[13];
 uint8_t TimingAvailable;
 uint32_t BaselineTicks;
 
+// Returns at once (ticks_asm.S): the call and return that every loop of runs
+// pays, without the routine.
+extern "C" void EmptyRoutine();
+
 namespace {
 
-enum : int { kRepetitions = 1000 };
+enum : int {
+  kRepetitions = 1000,
+  kLoopRounds = 5,
+};
 enum : uint32_t {
   kStartMinimum = 0xFFFF0000u,
   kTimeStampCounterBit = 1u << 4,  // CPUID leaf 1, EDX
@@ -76,7 +83,52 @@ void MeasureBoth(void* context) {
   m.routineMinimum = MeasureRoutine(m.routine, m.read);
 }
 
+struct Loop {
+  HostRoutine routine;
+  int runs;
+  TimeStampReader read;
+  uint64_t ticks;
+};
+
+// The counter once before and once after the runs in a row, all 64 bits.
+void TimeLoop(void* context) {
+  Loop& loop = *static_cast<Loop*>(context);
+  uint64_t start, end;
+  loop.read(&start);
+  for (int i = 0; i < loop.runs; ++i) loop.routine();
+  loop.read(&end);
+  loop.ticks = end - start;
+}
+
+uint64_t GuardedLoopTicks(HostRoutine routine, int runs, TimeStampReader read) {
+  Loop loop{routine, runs, read, 0};
+  GuardedCall(TimeLoop, &loop);
+  return loop.ticks;
+}
+
 }  // namespace
+
+double LoopTicksPerRun(HostRoutine routine, int runs, TimeStampReader read) {
+  uint64_t emptyLoop = UINT64_MAX;
+  uint64_t routineLoop = UINT64_MAX;
+  // The two loops alternate, so that a change of clock speed meets both.
+  for (int round = 0; round < kLoopRounds; ++round) {
+    const uint64_t empty = GuardedLoopTicks(EmptyRoutine, runs, read);
+    if (empty < emptyLoop) emptyLoop = empty;
+    const uint64_t full = GuardedLoopTicks(routine, runs, read);
+    if (full < routineLoop) routineLoop = full;
+  }
+  return routineLoop > emptyLoop ? double(routineLoop - emptyLoop) / runs : 0.0;
+}
+
+void MeasureLoopTicks(HostRoutine routine, char* text, TimeStampReader read) {
+  if (TimingAvailable == 0) {
+    snprintf(text, kLoopTickTextSize, "%s", kNotAvailable);
+    return;
+  }
+  const double perRun = LoopTicksPerRun(routine, kLoopRuns, read);
+  snprintf(text, kLoopTickTextSize, "%.1f", perRun);
+}
 
 uint8_t TimingDecision(const char* vendor, bool hasTimeStampCounter, bool mayReadTimeStamp) {
   return vendor[0] != '\0' && hasTimeStampCounter && mayReadTimeStamp ? 1 : 0;

@@ -1,4 +1,5 @@
-// The processor probe and the clock-tick figure of one run of a routine.
+// The processor probe, the clock-tick figure of one run of a routine and the
+// ticks of one run among many back to back.
 #pragma once
 
 #include <cstddef>
@@ -46,3 +47,22 @@ using TimeStampReader = void (*)(uint64_t* cell);
 // throws Exception and leaves text unchanged. read is ReadTimeStamp except in
 // tests.
 void MeasureTicks(HostRoutine routine, char* text, TimeStampReader read = ReadTimeStamp);
+
+enum : int { kLoopRuns = 100000 };       // runs of the routine in one timed loop
+enum : size_t { kLoopTickTextSize = 24 };  // "NOT AVAILABLE" or up to 20 digits, ".N" and the zero
+
+// The ticks of one run of the routine among runs back to back. In each of
+// five rounds the counter is read once before and once after runs calls of an
+// empty routine in a row, then the same around runs calls of the routine,
+// each loop inside one GuardedCall. The result is the smallest routine loop
+// less the smallest empty loop, divided by runs; 0 when the empty loop took
+// as long. Where the isolated figure reads 0 because the routine's work
+// overlaps the readings, this one still follows its cost. A fault of the
+// routine throws Exception. read is ReadTimeStamp except in tests.
+double LoopTicksPerRun(HostRoutine routine, int runs, TimeStampReader read = ReadTimeStamp);
+
+// With TimingAvailable 0 writes "NOT AVAILABLE" into text and runs nothing.
+// Otherwise writes LoopTicksPerRun over kLoopRuns runs with one decimal.
+// text holds kLoopTickTextSize bytes; a fault of the routine throws
+// Exception and leaves it unchanged.
+void MeasureLoopTicks(HostRoutine routine, char* text, TimeStampReader read = ReadTimeStamp);

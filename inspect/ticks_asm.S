@@ -1,5 +1,5 @@
-// The two instructions of the probe and the measurement that C++ cannot say:
-// CPUID leaf 0 and RDTSC. System V AMD64: the first argument arrives in rdi.
+// The two instructions of the probe and the measurement that C++ cannot say,
+// CPUID leaf 0 and RDTSC, and the empty routine of the loop measurement. System V AMD64: the first argument arrives in rdi.
 
         .text
 
@@ -37,5 +37,14 @@ ReadTimeStamp:
         movl    %edx, 4(%rdi)           // high 32 bits
         ret
         .size   ReadTimeStamp, .-ReadTimeStamp
+
+// void EmptyRoutine()
+// Returns at once: timed in a loop of calls, it gives the cost of the calls
+// alone, which the loop over a routine pays as well.
+        .globl  EmptyRoutine
+        .type   EmptyRoutine, @function
+EmptyRoutine:
+        ret
+        .size   EmptyRoutine, .-EmptyRoutine
 
         .section .note.GNU-stack,"",@progbits

@@ -112,6 +112,48 @@ TEST_F(TicksTest, WithoutTimingNothingRuns) {
   EXPECT_EQ(Readings, 0);
 }
 
+// The loop figure on the scripted clock: the empty routine of the loop
+// leaves the clock alone, so each empty loop lasts one reading, kReadCost.
+double LoopFigure(uint32_t (*cost)(int), int runs) {
+  Clock = 0;
+  Readings = 0;
+  Runs = 0;
+  RoutineCost = cost;
+  return LoopTicksPerRun(ScriptedRoutine, runs, ScriptedRead);
+}
+
+TEST_F(TicksTest, LoopFigureIsTheSmallestLoopLessTheEmptyOnePerRun) {
+  struct Case {
+    const char* what;
+    uint32_t (*cost)(int);
+    double perRun;
+  };
+  const Case cases[] = {
+      {"no cost", [](int) { return 0u; }, 0.0},
+      {"constant cost", [](int) { return 50u; }, 50.0},
+      {"a fraction of a tick", [](int run) { return run % 4 == 0 ? 1u : 0u; }, 0.25},
+      {"the smallest round, not the first", [](int run) { return run < 1000 ? 90u : 40u; }, 40.0},
+      {"the smallest round, not the last", [](int run) { return run < 4000 ? 40u : 90u; }, 40.0},
+  };
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(LoopFigure(c.cost, 1000), c.perRun) << c.what;
+}
+
+TEST_F(TicksTest, LoopFigureTextHasOneDecimal) {
+  RoutineCost = [](int run) { return run % 2 == 0 ? 3u : 4u; };
+  Clock = 0;
+  Runs = 0;
+  char text[kLoopTickTextSize];
+  MeasureLoopTicks(ScriptedRoutine, text, ScriptedRead);
+  EXPECT_STREQ(text, "3.5");
+  TimingAvailable = 0;
+  Runs = 0;
+  Readings = 0;
+  MeasureLoopTicks(ScriptedRoutine, text, ScriptedRead);
+  EXPECT_STREQ(text, "NOT AVAILABLE");
+  EXPECT_EQ(Runs, 0);
+  EXPECT_EQ(Readings, 0);
+}
+
 TEST(TimingDecisionTest, NeedsVendorCounterAndPermission) {
   const char vendor[13] = "GenuineIntel";
   const char none[13] = {};
@@ -177,6 +219,25 @@ TEST(RealTicksTest, LargerRoutineTakesMoreTicks) {
   EXPECT_GT(small, -100);
   EXPECT_LT(small, 100);
   EXPECT_GT(large, small + 50) << "three built-ins cost more than one addition";
+}
+
+// sin(x) alone reads 0 as an isolated figure where the counter steps coarsely
+// and its work overlaps the second reading; among runs back to back its cost
+// shows.
+TEST(RealTicksTest, LoopFigureFollowsTheCostOfABuiltIn) {
+  memset(CpuVendor, 0, sizeof CpuVendor);
+  ProbeCpu(CpuVendor);
+  DecideTimingAvailable();
+  if (TimingAvailable == 0) GTEST_SKIP() << "RDTSC not available here";
+  ExprSetVariable("x", 1.0);
+  double figure[2];
+  const char* const expressions[] = {"x+2.5", "sin(x)"};
+  for (int i = 0; i < 2; ++i) {
+    int32_t position = 0;
+    ASSERT_EQ(ExprCompile(expressions[i], Code, &Result, &position), kExprOk);
+    figure[i] = LoopTicksPerRun(PrepareRoutine(Code + 1, kExprRoutineLimit), kLoopRuns);
+  }
+  EXPECT_GT(figure[1], figure[0] + 10) << "fsin costs tens of ticks more than an addition";
 }
 
 }  // namespace
