@@ -1,6 +1,7 @@
 // vorn-eval: the bench's evaluation from a terminal. Each argument, or each
 // line of standard input when there are none, is evaluated as the window's
 // Enter does, and its outcome printed on standard output.
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -23,11 +24,13 @@ enum : size_t { kLineSize = kExpressionTextSize + 2 };  // a text one too long, 
 
 struct Settings {
   bool help = false;
+  bool optionsEnded = false;  // after "--" every argument is an expression
   bool exact = false;  // --exact: the exact value and the error after each result
   // --- listing and tick options ---
-  bool listing = false;  // --listing: the listing after each plain result
-  bool ticks = false;    // --ticks: the clock ticks after each plain result
-  bool list = false;     // --list: the bytes below are listed at the end
+  bool listing = false;    // --listing: the listing after each plain result
+  bool ticks = false;      // --ticks: the clock ticks after each plain result
+  bool loopTicks = false;  // --loop-ticks: the ticks of one run among many, likewise
+  bool list = false;       // --list: the bytes below are listed at the end
   size_t listLength = 0;
   uint8_t listCode[kListedCodeLength];
   // --- end of listing and tick options ---
@@ -49,6 +52,11 @@ int ParseHelp(int, char**, int at, Settings& settings) {
   return at + 1;
 }
 
+int ParseOptionsEnd(int, char**, int at, Settings& settings) {
+  settings.optionsEnded = true;
+  return at + 1;
+}
+
 int ParseExact(int, char**, int at, Settings& settings) {
   settings.exact = true;
   return at + 1;
@@ -62,6 +70,11 @@ int ParseListing(int, char**, int at, Settings& settings) {
 
 int ParseTicks(int, char**, int at, Settings& settings) {
   settings.ticks = true;
+  return at + 1;
+}
+
+int ParseLoopTicks(int, char**, int at, Settings& settings) {
+  settings.loopTicks = true;
   return at + 1;
 }
 
@@ -117,11 +130,12 @@ const Option kOptions[] = {
     // --- listing and tick options ---
     {"--listing", "--listing", "after each plain result, list its routine", ParseListing},
     {"--ticks", "--ticks", "after each plain result, print \"ticks: N\"", ParseTicks},
+    {"--loop-ticks", "--loop-ticks",
+     "after each plain result, print \"loop ticks: N.N\", one run among 10^5 back to back", ParseLoopTicks},
     {"--list", "--list HEX...", "list the bytes given in hex (all further arguments)", ParseList},
     // --- end of listing and tick options ---
+    {"--", "--", "end of options: every further argument is an expression, such as --x", ParseOptionsEnd},
 };
-
-const char kOptionsEnd[] = "--";
 
 void PrintUsage(FILE* to) {
   std::fprintf(to, "usage: vorn-eval [options] [--] [expression | name = expression]...\n");
@@ -135,22 +149,19 @@ const Option* FindOption(const char* name) {
   return nullptr;
 }
 
-// An argument of "--" and a letter or more is an option; "--" alone ends
-// them, so that an expression such as "--x" can follow.
+// An argument of "--" alone (the end of options) or of "--" and a letter is
+// an option; any other, such as "--2" or "--(1)", is an expression.
 bool LooksLikeOption(const char* argument) {
-  return argument[0] == '-' && argument[1] == '-' && argument[2] != '\0';
+  if (argument[0] != '-' || argument[1] != '-') return false;
+  return argument[2] == '\0' || std::isalpha(static_cast<unsigned char>(argument[2]));
 }
 
 // Reads the options, moving the expressions to the front of argv. Returns
 // the number of expressions, or -1 for bad usage.
 int ParseArguments(int argc, char** argv, Settings& settings) {
   int expressions = 0;
-  bool optionsEnded = false;
   for (int at = 1; at < argc;) {
-    if (!optionsEnded && std::strcmp(argv[at], kOptionsEnd) == 0) {
-      optionsEnded = true;
-      ++at;
-    } else if (!optionsEnded && LooksLikeOption(argv[at])) {
+    if (!settings.optionsEnded && LooksLikeOption(argv[at])) {
       const Option* option = FindOption(argv[at]);
       if (!option) {
         std::fprintf(stderr, "vorn-eval: unknown option %s\n", argv[at]);
@@ -166,8 +177,8 @@ int ParseArguments(int argc, char** argv, Settings& settings) {
 }
 
 // --- listing and tick options ---
-// What follows a plain result: the tick figure, then the listing. Returns
-// false when the routine faulted while it was timed.
+// What follows a plain result: the tick figure, the loop figure, then the
+// listing. Returns false when the routine faulted while it was timed.
 bool ReportPlainExtras(const Settings& settings, const Evaluation& evaluation) {
   if (settings.ticks) {
     char tickText[kTickTextSize];
@@ -178,6 +189,16 @@ bool ReportPlainExtras(const Settings& settings, const Evaluation& evaluation) {
       return false;
     }
     std::printf("ticks: %s\n", tickText);
+  }
+  if (settings.loopTicks) {
+    char loopTickText[kLoopTickTextSize];
+    try {
+      MeasureLoopTicks(evaluation.routine, loopTickText);
+    } catch (const Exception& e) {
+      std::printf("exception: %s\n", e.Message());
+      return false;
+    }
+    std::printf("loop ticks: %s\n", loopTickText);
   }
   if (settings.listing) {
     char listingText[kListingTextSize];
@@ -236,26 +257,43 @@ bool EvaluateLine(const char* text, char separator, const Settings& settings) {
   return false;
 }
 
-// Reads a line into line (kLineSize bytes) without its line end. A line too
-// long for the buffer keeps kLineSize - 1 characters, which Evaluate refuses
-// as too long, and the rest of it is skipped.
-bool ReadLine(char* line) {
-  if (!std::fgets(line, kLineSize, stdin)) return false;
-  const size_t length = std::strlen(line);
-  if (length > 0 && line[length - 1] == '\n') {
-    line[length - 1] = '\0';
-    if (length > 1 && line[length - 2] == '\r') line[length - 2] = '\0';
-    return true;
+const char kLineHoldsNul[] = "The line holds a NUL byte";
+
+enum class LineRead { kLine, kLineWithNul, kEnd };
+
+// Reads a line into line (kLineSize bytes) without its line end ("\n" or
+// "\r\n"). A line too long for the buffer keeps kLineSize - 1 characters,
+// which Evaluate refuses as too long, and the rest of it is skipped. A NUL
+// byte does not end the line: the whole line is read and reported as
+// holding one. kEnd when the input ends before a line begins.
+LineRead ReadLine(char* line) {
+  size_t length = 0;
+  bool cut = false;
+  bool nul = false;
+  int c = std::getchar();
+  if (c == EOF) return LineRead::kEnd;
+  for (; c != EOF && c != '\n'; c = std::getchar()) {
+    if (c == '\0') nul = true;
+    if (length < kLineSize - 1)
+      line[length++] = char(c);
+    else
+      cut = true;
   }
-  for (int c = std::getchar(); c != EOF && c != '\n';) c = std::getchar();
-  return true;
+  if (!cut && length > 0 && line[length - 1] == '\r') --length;
+  line[length] = '\0';
+  return nul ? LineRead::kLineWithNul : LineRead::kLine;
 }
 
 bool EvaluateInput(char separator, const Settings& settings) {
   bool allSucceeded = true;
   char line[kLineSize];
-  while (ReadLine(line)) {
-    allSucceeded = EvaluateLine(line, separator, settings) && allSucceeded;
+  for (LineRead read; (read = ReadLine(line)) != LineRead::kEnd;) {
+    if (read == LineRead::kLineWithNul) {
+      std::printf("error: %s\n", kLineHoldsNul);
+      allSucceeded = false;
+    } else {
+      allSucceeded = EvaluateLine(line, separator, settings) && allSucceeded;
+    }
     std::fflush(stdout);
   }
   return allSucceeded;

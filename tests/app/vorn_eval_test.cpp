@@ -66,6 +66,14 @@ TEST(Console, ALongInputLineIsRefusedAndTheNextOneRead) {
 // 2^-54; 0.1 + 0.2 of the doubles is 10808639105689191 * 2^-55, halfway
 // between two doubles. Only results have an exact line; an assignment's is
 // that of its right side with the variable's value before.
+// A NUL byte does not end a line: the line that holds one is refused as a
+// whole, and the next line is read as usual.
+TEST(Console, ALineWithANulByteIsRefusedAndTheNextOneRead) {
+  const Outcome o = Console("printf 'x = 5\\0junk\\ny = 6\\nx+y\\n\\0\\n' | vorn-eval");
+  EXPECT_EQ(o.out, "error: The line holds a NUL byte\n6\n7\nerror: The line holds a NUL byte\n");
+  EXPECT_EQ(o.exitCode, 1);
+}
+
 TEST(Console, ExactPrintsTheExactValueAfterEachResult) {
   const Outcome o = Console("vorn-eval --exact '1/3' 'z = 0.1+0.2' 'sqrt(-1)' '1+' 'z*0' 'x = x+1' 'x' '100'");
   EXPECT_EQ(o.out,
@@ -102,6 +110,29 @@ TEST(Console, OptionsAndTheirEnd) {
   EXPECT_EQ(negated.exitCode, 0);
   EXPECT_EQ(Console("vorn-eval --help").exitCode, 0);
   EXPECT_NE(Console("vorn-eval --help").out.find("--exact"), std::string::npos);
+  EXPECT_NE(Console("vorn-eval --help").out.find("\n  --  "), std::string::npos) << "the end of options";
+}
+
+// Only "--" and a letter is taken for an option; other texts that start
+// with "--" are expressions.
+TEST(Console, DoubleMinusBeforeANumberOrAParenthesisIsAnExpression) {
+  struct Case {
+    const char* arguments;
+    const char* out;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"'--2'", "2\n", 0},
+      {"'--(1)'", "1\n", 0},
+      {"'--.5'", "0.5\n", 0},
+      {"'--2' --exact", "2\nexact: 2  error: 0.0 ulp\n", 0},
+      {"'--y'", "", 2},
+  };
+  for (const Case& c : cases) {
+    const Outcome o = Console(std::string("vorn-eval ") + c.arguments);
+    EXPECT_EQ(o.out, c.out) << c.arguments;
+    EXPECT_EQ(o.exitCode, c.exitCode) << c.arguments;
+  }
 }
 
 }  // namespace

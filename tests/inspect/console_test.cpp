@@ -57,6 +57,21 @@ TEST(ConsoleTicks, FollowsEachPlainResultBeforeTheListing) {
   EXPECT_LE(m[1].str().size(), 10u);
 }
 
+// The loop figure follows each plain result, after the tick figure and
+// before the listing; an assignment has none.
+TEST(ConsoleLoopTicks, FollowsEachPlainResult) {
+  const std::string figure = "(\\d+\\.\\d|NOT AVAILABLE)";
+  Outcome o = Console("--loop-ticks 'x+2.5' 'y = 3' '1+'");
+  EXPECT_TRUE(std::regex_match(o.out, std::regex("3\\.5\nloop ticks: " + figure + "\n3\n--\\^\nerror: [^\n]*\n")))
+      << o.out;
+  EXPECT_EQ(o.exitCode, 1);
+  Outcome all = Console("--listing --loop-ticks --ticks 'x'");
+  EXPECT_TRUE(std::regex_match(all.out, std::regex("1\nticks: (\\d+|NOT AVAILABLE)\nloop ticks: " + figure +
+                                                   "\nInstruction[^]*ret\n")))
+      << all.out;
+  EXPECT_EQ(all.exitCode, 0);
+}
+
 TEST(ConsoleList, ListsTheJoinedBytesWithTheLibraryTables) {
   Outcome o = Console("--list 'D9 E8' D9e8 ' de c1 ' B8200000 00C3");
   EXPECT_EQ(o.out, std::string(kHeader) + "fld1                         1\n" +
