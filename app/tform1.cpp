@@ -21,15 +21,35 @@ namespace {
 // never read.
 uint32_t ExecAreaOldProtection;
 
+const char kLoopTicksLabel[] = "loop ticks: ";
+
+// The byte of one character of the edit's text: Latin-1, and '?' for a
+// character outside it or for a zero, which would end the text early.
+char TextByte(QChar c) { return c.unicode() != 0 && c.unicode() < 0x100 ? char(c.unicode()) : '?'; }
+
 // Copies the edit's text into a character buffer of size bytes, one byte per
-// character (Latin-1; '?' for a character outside it), cut to fit.
-void CopyText(const QString& text, char* out, size_t size) {
+// character. Returns false, with only the characters that fit copied, when
+// the text does not fit.
+bool CopyText(const QString& text, char* out, size_t size) {
   size_t n = 0;
   for (QChar c : text) {
     if (n + 1 >= size) break;
-    out[n++] = c.unicode() < 0x100 ? char(c.unicode()) : '?';
+    out[n++] = TextByte(c);
   }
   out[n] = '\0';
+  return n == size_t(text.size());
+}
+
+// The message Evaluate gives for a text too long for ExpressionText. It sees
+// the whole text, in a buffer of the text's own size, and refuses it before
+// it compiles or runs anything.
+QString TooLongMessage(const QString& text) {
+  QByteArray whole;
+  whole.reserve(text.size());
+  for (QChar c : text) whole.append(TextByte(c));
+  Evaluation refused;
+  Evaluate(whole.constData(), UserDecimalSeparator(), refused);
+  return QString::fromLatin1(refused.message);
 }
 
 }  // namespace
@@ -54,7 +74,11 @@ void TForm1::Edit1KeyDown(QObject*, WORD& Key, TShiftState) {
   Label5->setText(QString());
   if (Key != VK_RETURN) return;
   char ExpressionText[kExpressionTextSize];
-  CopyText(Edit1->text(), ExpressionText, sizeof ExpressionText);
+  if (!CopyText(Edit1->text(), ExpressionText, sizeof ExpressionText)) {
+    Edit1->selectAll();
+    ShowMessage(TooLongMessage(Edit1->text()));
+    return;
+  }
   if (ExpressionText[0] == '\0') return;
   Edit1->selectAll();
 
@@ -71,9 +95,12 @@ void TForm1::Edit1KeyDown(QObject*, WORD& Key, TShiftState) {
       ShowMessage(QString::fromLatin1(evaluation.message));
       return;
     case EvalOutcome::kAssignError:
-      // The routine has run when the library then refused the name.
-      if (evaluation.resultText[0] != '\0')
+      // The routine has run when the library then refused the name: its
+      // value is shown and the pane emptied, as for a stored assignment.
+      if (evaluation.resultText[0] != '\0') {
         Edit2->setText(QString::fromLatin1(evaluation.resultText));
+        RichEdit1->Lines->Clear();
+      }
       ShowMessage(QString::fromLatin1(evaluation.message));
       return;
     case EvalOutcome::kTooLong:
@@ -90,6 +117,7 @@ void TForm1::Edit1KeyDown(QObject*, WORD& Key, TShiftState) {
       char TickText[kTickTextSize];
       MeasureTicks(evaluation.routine, TickText);
       Edit3->setText(QString::fromLatin1(TickText));
+      ShowLoopTicks(evaluation.routine);
       char ListingText[kListingTextSize];
       ListCompiledCode(CodeBuffer + 1, kListedCodeLength, ListingText);
       RichEdit1->Lines->Clear();
@@ -105,6 +133,18 @@ void TForm1::ShowExactLine(const exact::Outcome& outcome) {
   char ExactLine[exact::kExactLineSize];
   FormatExactReport(outcome, ExactLine);
   Edit2->setToolTip(QString::fromLatin1(ExactLine));
+}
+
+// The ticks of one run among many back to back, as the tick field's tool
+// tip; none where the clock ticks are not measured.
+void TForm1::ShowLoopTicks(HostRoutine routine) {
+  if (TimingAvailable == 0) {
+    Edit3->setToolTip(QString());
+    return;
+  }
+  char LoopTickText[kLoopTickTextSize];
+  MeasureLoopTicks(routine, LoopTickText);
+  Edit3->setToolTip(QLatin1String(kLoopTicksLabel) + QString::fromLatin1(LoopTickText));
 }
 
 void TForm1::FormShow(QObject*) {

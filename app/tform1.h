@@ -3,6 +3,7 @@
 #pragma once
 
 #include "exact/reference.h"
+#include "host/run_routine.h"
 #include "host/vcl_adapter.h"
 #include "ui_form1.h"
 
@@ -17,6 +18,7 @@ class TForm1 : public TForm, public Ui::TForm1 {
 
  private:
   void ShowExactLine(const exact::Outcome& outcome);
+  void ShowLoopTicks(HostRoutine routine);
 };
 
 // The one main form, created by the application object.

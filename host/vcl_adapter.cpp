@@ -2,15 +2,20 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMessageBox>
 #include <QScreen>
 #include <QShowEvent>
+#include <QSpacerItem>
+#include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <climits>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -73,8 +78,35 @@ WORD Lookup(const KeyCode (&table)[N], int key) {
 
 QString ApplicationTitle() { return QApplication::applicationName(); }
 
+// Room in a title bar besides the title, in squares as wide as the bar is
+// high: the window's icon, three buttons and the space around them.
+enum : int { kTitleBarSquares = 5 };
+
+// The width at which a window manager can show the whole of the window's
+// title: the title in the title-bar font, bold as title bars often draw it,
+// and the room beside it; at most the width of the screen.
+int TitleBarWidth(const QWidget& window) {
+  QFont font = QApplication::font("QMdiSubWindowTitleBar");
+  font.setBold(true);
+  const int square = window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window);
+  const int width = QFontMetrics(font).horizontalAdvance(window.windowTitle()) + kTitleBarSquares * square;
+  const QScreen* screen = window.screen();
+  return screen ? qMin(width, screen->availableGeometry().width()) : width;
+}
+
+// A message box takes the smallest width of its layout, which for a short
+// text leaves too little room for the title. A row of that width, and of no
+// height, below the others makes the box wide enough.
+void WidenForTitle(QMessageBox& box) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (!grid) return;
+  grid->addItem(new QSpacerItem(TitleBarWidth(box), 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 void ShowBox(QMessageBox::Icon icon, const QString& text) {
   QMessageBox box(icon, ApplicationTitle(), text, QMessageBox::Ok, QApplication::activeWindow());
+  WidenForTitle(box);
   box.exec();
 }
 
@@ -141,7 +173,9 @@ void TEdit::keyPressEvent(QKeyEvent* event) {
     event->accept();
 }
 
-TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent), Lines(&lines_), lines_(document()) {}
+TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent), Lines(&lines_), lines_(document()) {
+  setTabChangesFocus(true);
+}
 
 QString TMemo::SelText() const {
   return textCursor().selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
@@ -152,7 +186,9 @@ void TMemo::mouseDoubleClickEvent(QMouseEvent* event) {
   if (OnDblClick) Dispatch([&] { OnDblClick(this); });
 }
 
-TRichEdit::TRichEdit(QWidget* parent) : QTextEdit(parent), Lines(&lines_), lines_(document()) {}
+TRichEdit::TRichEdit(QWidget* parent) : QTextEdit(parent), Lines(&lines_), lines_(document()) {
+  setTabChangesFocus(true);
+}
 
 // --- TForm ----------------------------------------------------------------------
 
@@ -220,6 +256,27 @@ void ApplyApplicationSettings() {
 
 namespace {
 
+const char kConsoleName[] = "vorn-eval";
+enum : size_t { kConsolePathSize = PATH_MAX };
+
+// The console front end by its full path: the program of that name in the
+// folder of this program's executable, where the build puts both. Its bare
+// name when it is not there.
+void FindConsole(char* path) {
+  const ssize_t length = readlink("/proc/self/exe", path, kConsolePathSize - 1);
+  if (length > 0) {
+    path[length] = '\0';
+    if (char* slash = std::strrchr(path, '/')) {
+      const size_t folder = size_t(slash - path) + 1;
+      if (folder + sizeof kConsoleName <= kConsolePathSize) {
+        std::memcpy(path + folder, kConsoleName, sizeof kConsoleName);
+        if (access(path, X_OK) == 0) return;
+      }
+    }
+  }
+  std::snprintf(path, kConsolePathSize, "%s", kConsoleName);
+}
+
 QtMessageHandler previousHandler = nullptr;
 QList<std::pair<QtMsgType, QString>>* heldMessages = nullptr;
 
@@ -232,13 +289,14 @@ void StartUpMessageHandler(QtMsgType type, const QMessageLogContext&, const QStr
     if (heldMessages) heldMessages->append({type, text});
     return;
   }
+  char console[kConsolePathSize];
+  FindConsole(console);
   const char* display = std::getenv("DISPLAY");
   if (display && *display)
-    std::fprintf(stderr,
-                 "vornbench: cannot open a window on display %s; use the console front end vorn-eval\n",
-                 display);
+    std::fprintf(stderr, "vornbench: cannot open a window on display %s; use the console front end %s\n",
+                 display, console);
   else
-    std::fprintf(stderr, "vornbench: no display to open a window on; use the console front end vorn-eval\n");
+    std::fprintf(stderr, "vornbench: no display to open a window on; use the console front end %s\n", console);
   std::fflush(stderr);
   _exit(1);
 }

@@ -108,7 +108,8 @@ class TEdit : public QLineEdit {
 };
 
 // A multi-line edit: a double-click selects the word under the pointer, then
-// OnDblClick runs.
+// OnDblClick runs. Tab and Shift+Tab move the focus, as the class library's
+// memo does unless it is told to take tabs.
 class TMemo : public QPlainTextEdit {
  public:
   explicit TMemo(QWidget* parent = nullptr);
@@ -123,6 +124,8 @@ class TMemo : public QPlainTextEdit {
   TStrings lines_;
 };
 
+// A multi-line edit of formatted text. Tab and Shift+Tab move the focus, as
+// the class library's rich edit does unless it is told to take tabs.
 class TRichEdit : public QTextEdit {
  public:
   explicit TRichEdit(QWidget* parent = nullptr);
@@ -162,7 +165,8 @@ class TApplication {
   TApplication(int& argc, char** argv);
   ~TApplication();
   // Creates the Qt application. Where no display can be opened, prints one
-  // line that names the console front end and ends the process with code 1.
+  // line that names the console front end by its full path and ends the
+  // process with code 1.
   void Initialize();
   template <typename Form>
   void CreateForm(Form*& reference) {

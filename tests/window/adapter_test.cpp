@@ -113,6 +113,36 @@ class AdapterTest : public QObject {
     QCOMPARE(boxes.texts, QStringList({"Unknown name"}));
   }
 
+  // Every box is wide enough for the window manager to show its title, the
+  // application's name, whatever its text; the text is not changed.
+  void messageBoxShowsItsTitle_data() {
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("exception");
+    QTest::newRow("short text") << "vornbench" << "unexpected token" << false;
+    QTest::newRow("one letter") << "vornbench" << "x" << false;
+    QTest::newRow("title longer than the text") << "a title much longer than the text below it" << "x" << false;
+    QTest::newRow("exception") << "vornbench" << "Floating point overflow" << true;
+  }
+
+  void messageBoxShowsItsTitle() {
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    QFETCH(bool, exception);
+    const QString name = QApplication::applicationName();
+    QApplication::setApplicationName(title);
+    MessageBoxes boxes;
+    if (exception)
+      ShowException(std::runtime_error(text.toStdString()));
+    else
+      ShowMessage(text);
+    QApplication::setApplicationName(name);
+    QCOMPARE(boxes.texts, QStringList({text}));
+    QCOMPARE(boxes.titles, QStringList({title}));
+    QVERIFY2(boxes.widths[0] >= TitleWidthNeeded(title),
+             qPrintable(QString("%1 < %2").arg(boxes.widths[0]).arg(TitleWidthNeeded(title))));
+  }
+
   void linesClearAndAdd() {
     TRichEdit edit;
     edit.setPlainText("old\ntext");

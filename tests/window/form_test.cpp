@@ -1,8 +1,10 @@
 // The main window driven as a person would: typing and Enter in Edit1, keys,
 // a double-click in the function list, File > Exit, and the set-up that every
 // show of the form runs.
+#include <QClipboard>
 #include <QFontInfo>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QShowEvent>
 #include <QSpontaneKeyEvent>
@@ -11,6 +13,7 @@
 
 #include <cstdlib>
 
+#include "app/evaluate.h"
 #include "app/program_cells.h"
 #include "app/tform1.h"
 #include "compiler/vorn.h"
@@ -53,6 +56,24 @@ QList<int> GlyphStarts(const QImage& image, const QRect& area) {
 
 QString SelectedOrEmpty(const QLineEdit* edit) { return edit->hasSelectedText() ? edit->selectedText() : QString(); }
 
+// "1+1+...+1" of length characters (odd), whose value is (length + 1) / 2.
+QString SumOfOnes(int length) { return QString("1") + QString("+1").repeated((length - 1) / 2); }
+
+// The message Evaluate, and so the console, gives for a text over 199
+// characters.
+QString TooLongMessage() {
+  Evaluation refused;
+  Evaluate(QByteArray(kExpressionTextSize, '1').constData(), '.', refused);
+  return QString::fromLatin1(refused.message);
+}
+
+// What Edit3's tool tip shows after a plain result: the loop figure where
+// the clock ticks are measured, nothing where they are not.
+bool LoopTicksShownFor(const QString& ticks, const QString& toolTip) {
+  if (ticks == "NOT AVAILABLE") return toolTip.isEmpty();
+  return QRegularExpression("^loop ticks: [0-9]+\\.[0-9]$").match(toolTip).hasMatch();
+}
+
 }  // namespace
 
 class FormTest : public QObject {
@@ -81,7 +102,10 @@ class FormTest : public QObject {
   }
 
  private slots:
-  void initTestCase() { ApplyApplicationSettings(); }
+  void initTestCase() {
+    ApplyApplicationSettings();
+    QApplication::setApplicationName("vornbench");  // the title of the boxes, as in the program
+  }
 
   void init() {
     boxes = new MessageBoxes;
@@ -122,6 +146,7 @@ class FormTest : public QObject {
     const QString ticks = form->Edit3->text();
     QVERIFY2(ticks == "NOT AVAILABLE" || (!ticks.isEmpty() && ticks.toUInt() == ticks.toULongLong()),
              qPrintable(ticks));
+    QVERIFY2(LoopTicksShownFor(ticks, form->Edit3->toolTip()), qPrintable(form->Edit3->toolTip()));
     // The pane holds the whole listing of the routine just compiled, as one entry.
     char listing[kListingTextSize];
     ListCompiledCode(CodeBuffer + 1, kListedCodeLength, listing);
@@ -133,10 +158,12 @@ class FormTest : public QObject {
     boxes->texts.clear();
     Enter("x+1");
     const QString ticks = form->Edit3->text();
+    const QString loopTicks = form->Edit3->toolTip();
     Enter("x = 5");
     QCOMPARE(boxes->texts, QStringList());
     QCOMPARE(form->Edit2->text(), QString("5"));
     QCOMPARE(form->Edit3->text(), ticks);
+    QCOMPARE(form->Edit3->toolTip(), loopTicks);
     QCOMPARE(form->RichEdit1->toPlainText(), QString());
     QCOMPARE(SelectedOrEmpty(form->Edit1), QString("x = 5"));
     Enter("x*2");
@@ -184,6 +211,8 @@ class FormTest : public QObject {
     const Compiled verdict = Compile(text.toLatin1().constData());
     QVERIFY(verdict.result != kExprOk);
     QCOMPARE(boxes->texts, QStringList({ExprErrorTexts[verdict.result]}));
+    QCOMPARE(boxes->titles, QStringList({"vornbench"}));
+    QVERIFY2(boxes->widths[0] >= TitleWidthNeeded("vornbench"), qPrintable(QString::number(boxes->widths[0])));
     QCOMPARE(form->Label5->text(), caret);
     QCOMPARE(SelectedOrEmpty(form->Edit1), text);
     CompareUnchanged(before);
@@ -197,6 +226,29 @@ class FormTest : public QObject {
     QCOMPARE(boxes->texts, QStringList({ExprErrorTexts[Compile(" 1+").result]}));
     QCOMPARE(form->Label5->text(), QString());
     CompareUnchanged(before);
+  }
+
+  // Once the right side has compiled and run, the pane is emptied, whether
+  // the library then stores the value or refuses the name.
+  void refusedNameEmptiesThePane_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("name");  // as the library is asked to store it
+    QTest::addColumn<QString>("value");
+    QTest::newRow("no name") << "= 5" << "" << "5";
+    QTest::newRow("an expression for a name") << "a-b = 3" << "a-b" << "3";
+  }
+
+  void refusedNameEmptiesThePane() {
+    QFETCH(QString, text);
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    Enter("y+1");
+    QVERIFY(!form->RichEdit1->toPlainText().isEmpty());
+    boxes->texts.clear();
+    Enter(text);
+    QCOMPARE(boxes->texts, QStringList({ExprErrorTexts[ExprSetVariable(name.toLatin1().constData(), 0)]}));
+    QCOMPARE(form->Edit2->text(), value);
+    QCOMPARE(form->RichEdit1->toPlainText(), QString());
   }
 
   // A fault inside the routine ends the handling with the class library's
@@ -259,9 +311,44 @@ class FormTest : public QObject {
     CompareUnchanged(before);
   }
 
-  void expressionFieldTakes199Characters() {
-    QTest::keyClicks(form->Edit1, QString(205, '1'));
-    QCOMPARE(form->Edit1->text(), QString(199, '1'));
+  // Edit1 keeps a text of any length, typed or pasted. Enter evaluates one of
+  // 199 characters; one that is longer is refused with the console's message
+  // and nothing is evaluated (its first 199 characters would give a result).
+  void textsOfAnyLength_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("pasted");
+    QTest::addColumn<QString>("result");  // empty: refused
+    QTest::newRow("199 typed") << SumOfOnes(199) << false << "100";
+    QTest::newRow("199 pasted") << SumOfOnes(199) << true << "100";
+    QTest::newRow("201 typed") << SumOfOnes(201) << false << "";
+    QTest::newRow("251 pasted") << SumOfOnes(251) << true << "";
+  }
+
+  void textsOfAnyLength() {
+    QFETCH(QString, text);
+    QFETCH(bool, pasted);
+    QFETCH(QString, result);
+    Enter("y+1");
+    const Shown before = Controls();
+    boxes->texts.clear();
+    form->Edit1->clear();
+    if (pasted) {
+      QApplication::clipboard()->setText(text);
+      QTest::keyClick(form->Edit1, Qt::Key_V, Qt::ControlModifier);
+    } else {
+      QTest::keyClicks(form->Edit1, text);
+    }
+    QCOMPARE(form->Edit1->text(), text);
+    QTest::keyClick(form->Edit1, Qt::Key_Return);
+    QCOMPARE(form->Edit1->text(), text);
+    if (result.isEmpty()) {
+      QCOMPARE(boxes->texts, QStringList({TooLongMessage()}));
+      QCOMPARE(form->Label5->text(), QString());
+      CompareUnchanged(before);
+    } else {
+      QCOMPARE(boxes->texts, QStringList());
+      QCOMPARE(form->Edit2->text(), result);
+    }
   }
 
   void functionListHoldsTheLibrarysNames() {
@@ -273,15 +360,25 @@ class FormTest : public QObject {
     QCOMPARE(listed, expected);
   }
 
-  // A double-click on a name appends exactly that name and evaluates nothing.
+  // A double-click on a name appends exactly that name, however long the
+  // text grows, and evaluates nothing.
+  void doubleClickAppendsTheName_data() {
+    QTest::addColumn<QString>("text");  // a compile error: the caret line stays
+    QTest::addColumn<QString>("name");
+    QTest::newRow("short text") << "2*" << "sqrt";
+    QTest::newRow("past 199 characters") << QString(195, ' ') + "2*" << "asinh";
+  }
+
   void doubleClickAppendsTheName() {
+    QFETCH(QString, text);
+    QFETCH(QString, name);
     Enter("y+1");
-    Enter("2*");  // a compile error: the caret line stays
+    Enter(text);
     const Shown before = Controls();
     int line = -1;
     for (int i = 0; i < form->Memo1->Lines->Count(); ++i)
-      if ((*form->Memo1->Lines)[i] == "sqrt") line = i;
-    QVERIFY2(line >= 0, "sqrt is in the function list");
+      if ((*form->Memo1->Lines)[i] == name) line = i;
+    QVERIFY2(line >= 0, "the name is in the function list");
     QTextCursor cursor(form->Memo1->document()->findBlockByNumber(line));
     form->Memo1->setTextCursor(cursor);
     form->Memo1->ensureCursorVisible();
@@ -289,7 +386,7 @@ class FormTest : public QObject {
     const QPoint inName = form->Memo1->cursorRect(cursor).center();
     boxes->texts.clear();
     QTest::mouseDClick(form->Memo1->viewport(), Qt::LeftButton, {}, inName);
-    QCOMPARE(form->Edit1->text(), QString("2*sqrt"));
+    QCOMPARE(form->Edit1->text(), text + name);
     QCOMPARE(boxes->texts, QStringList());
     CompareUnchanged(before);
     QCOMPARE(form->Label5->text(), before.label5);
@@ -365,6 +462,36 @@ class FormTest : public QObject {
       while (next->focusPolicy() == Qt::NoFocus) next = next->nextInFocusChain();
       QCOMPARE(next, expected);
     }
+  }
+
+  // Tab and Shift+Tab, sent to the window as the window system sends them,
+  // move through the tab order 0 to 4 and wrap; the listing pane takes no
+  // tab.
+  void tabMovesThroughTheTabOrder_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QStringList>("visited");  // starting from Edit1
+    QTest::newRow("Tab") << int(Qt::Key_Tab) << 0
+                         << QStringList({"Edit2", "Memo1", "RichEdit1", "Edit3", "Edit1"});
+    QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier)
+                               << QStringList({"Edit3", "RichEdit1", "Memo1", "Edit2", "Edit1"});
+  }
+
+  void tabMovesThroughTheTabOrder() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QStringList, visited);
+    Enter("y+1");
+    const QString listing = form->RichEdit1->toPlainText();
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form->Edit1));
+    QStringList focused;
+    for (int step = 0; step < visited.size(); ++step) {
+      QTest::keyClick(form->windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+      focused << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(focused, visited);
+    QCOMPARE(form->RichEdit1->toPlainText(), listing);
   }
 
   // After a compile error the caret line stands under Edit1 with each dash
