@@ -288,32 +288,74 @@ vorn_atan:                              # x
 # by zero (or lose every digit just above that).
 vorn_sinh:                              # x
         fxam                            # C1 = sign of x
-        fnstsw  ax                      # kept in ah (bit 1) to the end
+        fnstsw  ax
+        mov     edx, eax                # the sign kept in dh (bit 1) to the end
         fabs                            # |x|
-        call    vorn_expm1              # u            u = e^|x| - 1
+        call    vorn_is_large           # |x|          eax = 1 from 64 on
+        test    eax, eax
+        jz      2f
+        call    vorn_half_exp           # sinh |x|     (e^-|x| is below its last bit)
+        jmp     1f
+2:      call    vorn_expm1              # u            u = e^|x| - 1
         fld1                            # 1 u
         fadd    st, st(1)               # u+1 u
         fdivr   st, st(1)               # u/(u+1) u
         faddp   st(1), st               # u + u/(u+1)  = e^|x| - e^-|x|
         call    vorn_half               # sinh |x|
-        test    ah, 2
-        jz      1f                      # x positive
+1:      test    dh, 2
+        jz      3f                      # x positive
         fchs                            # sinh x for negative x
-1:      ret
+3:      ret
 
+# From |x| = 64 on, e^-|x| is below the last bit of e^|x|: cosh and sinh
+# are e^|x| / 2, taken as 2^(|x| log2 e - 1) so that only a result beyond
+# the unit's range overflows.
 vorn_cosh:                              # x
         fabs                            # |x|
+        call    vorn_is_large           # |x|          eax = 1 from 64 on
+        test    eax, eax
+        jnz     vorn_half_exp
         call    vorn_exp                # v            v = e^|x|
         fld1                            # 1 v
         fdiv    st, st(1)               # 1/v v
         faddp   st(1), st               # v + 1/v
         jmp     vorn_half               # cosh x
 
+# e^a / 2 for a large a.                               a
+vorn_half_exp:
+        fldl2e                          # log2(e) a
+        fmulp   st(1), st               # t            t = a log2(e)
+        fld1                            # 1 t
+        fsubp   st(1), st               # t-1
+        jmp     vorn_exp2_core          # e^a / 2
+
+# eax = 1 for a >= 64 (a not negative), else 0.        a
+vorn_is_large:
+        push    rax
+        push    rax                     # 8 bytes at [rsp]
+        xor     eax, eax
+        mov     dword ptr [rsp], 0x42800000     # 64 in single precision
+        fld     dword ptr [rsp]         # 64 a
+        pop     rcx
+        pop     rcx
+        fucomip st, st(1)               # a            flags: 64 against a
+        ja      1f                      # a < 64
+        mov     eax, 1
+1:      ret
+
+# From |x| = 64 on, tanh x is ±1 to the last bit; -2|x| could overflow.
 vorn_tanh:                              # x
         fxam                            # C1 = sign of x
-        fnstsw  ax                      # kept in ah (bit 1) to the end
+        fnstsw  ax
+        mov     edx, eax                # the sign kept in dh (bit 1) to the end
         fabs                            # |x|
-        fchs                            # -|x|
+        call    vorn_is_large           # |x|          eax = 1 from 64 on
+        test    eax, eax
+        jz      2f
+        fstp    st(0)                   # (empty)
+        fld1                            # 1            tanh |x|
+        jmp     3f
+2:      fchs                            # -|x|
         fadd    st, st(0)               # -2|x|
         call    vorn_expm1              # u            u = e^-2|x| - 1, in (-1, 0]
         fld1                            # 1 u
@@ -321,10 +363,11 @@ vorn_tanh:                              # x
         fadd    st, st(1)               # u+2 u
         fdivr   st, st(1)               # u/(u+2) u    = tanh(-|x|)
         fstp    st(1)                   # tanh(-|x|)
-        test    ah, 2
-        jnz     1f                      # x negative
         fchs                            # tanh |x|
-1:      ret
+3:      test    dh, 2
+        jz      4f                      # x positive
+        fchs                            # tanh x for negative x
+4:      ret
 
 vorn_exp:                               # x
         fldl2e                          # log2(e) x
@@ -421,17 +464,15 @@ vorn_frac:                              # x
 # 2^32 on, where a² could leave the unit's range, ln 2a (off by 1/(4a²)).
 vorn_asinh:                             # x
         fxam                            # C1 = sign of x
-        fnstsw  ax                      # kept in ah (bit 1) to the end
+        fnstsw  ax
+        mov     edx, eax                # the sign kept in dh (bit 1) to the end
         fabs                            # a            a = |x|
-        push    rax
-        push    rax                     # 8 bytes at [rsp]
-        mov     dword ptr [rsp], 0x4F800000     # 2^32 in single precision
-        fld     dword ptr [rsp]         # 2^32 a
-        pop     rcx
-        pop     rcx
-        fucomip st, st(1)               # a            flags: 2^32 against a
-        jbe     1f                      # a >= 2^32
-        fld     st(0)                   # a a
+        call    vorn_is_huge            # a            eax = 1 from 2^32 on
+        test    eax, eax
+        jz      1f
+        call    vorn_ln_twice           # asinh a      a² could leave the unit's range
+        jmp     2f
+1:      fld     st(0)                   # a a
         fmul    st, st(0)               # a² a
         fld1                            # 1 a² a
         fadd    st, st(1)               # 1+a² a² a
@@ -441,21 +482,42 @@ vorn_asinh:                             # x
         fdivp   st(1), st               # a²/(1+r) a
         faddp   st(1), st               # w            asinh a = ln(1 + w)
         call    vorn_log1p              # asinh a
-        jmp     2f
-1:      fldln2                          # ln2 a
-        fxch    st(1)                   # a ln2
-        fyl2x                           # ln a
-        fldln2                          # ln2 ln a
-        faddp   st(1), st               # ln 2a        asinh a
-2:      test    ah, 2
+2:      test    dh, 2
         jz      3f
         fchs                            # asinh x for negative x
 3:      ret
+
+# eax = 1 for a >= 2^32, else 0.                       a
+vorn_is_huge:
+        push    rax
+        push    rax                     # 8 bytes at [rsp]
+        xor     eax, eax
+        mov     dword ptr [rsp], 0x4F800000     # 2^32 in single precision
+        fld     dword ptr [rsp]         # 2^32 a
+        pop     rcx
+        pop     rcx
+        fucomip st, st(1)               # a            flags: 2^32 against a
+        ja      1f                      # a < 2^32
+        mov     eax, 1
+1:      ret
+
+# ln 2a: asinh a and acosh a from a = 2^32 on, where they differ from it by
+# less than 1/(4a²), below the last bit.               a
+vorn_ln_twice:
+        fldln2                          # ln2 a
+        fxch    st(1)                   # a ln2
+        fyl2x                           # ln a
+        fldln2                          # ln2 ln a
+        faddp   st(1), st               # ln 2a
+        ret
 
 # ln(1 + w) with w = t + sqrt(t (t+2)), t = x - 1, exact near x = 1. The
 # square root is taken of t and of t+2 apart: sqrt(t) is the invalid
 # operation for any x below 1, however far, and the product cannot overflow.
 vorn_acosh:                             # x
+        call    vorn_is_huge            # x            eax = 1 from 2^32 on
+        test    eax, eax
+        jnz     vorn_ln_twice           # ln 2x, off by 1/(4x²): t + s could overflow
         fld1                            # 1 x
         fsubp   st(1), st               # t            t = x - 1
         fld     st(0)                   # t t

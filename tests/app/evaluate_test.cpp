@@ -181,6 +181,9 @@ TEST_F(Evaluation_, ResultsOfPowersAndZerosAreTheTrueOnes) {
       {"pow(1e-300, 1e300*1e300*1e300*1e300)", "0"},  {"pow(1, 1e300*1e300)", "1"},
       {"deg(2^16377)/2^16377", "57.2957795130823"},  // 180 * 2^16377 is beyond it
       {"rad(1.9*2^16383)/2^16383", "0.0331612557878923"},
+      {"tanh(exp(11356))", "1"},  {"tanh(-exp(11356))", "-1"},
+      {"acosh(2*cosh(11356))", "11356.6931471806"},
+      {"cosh(11356.8)/exp(11356.8-ln(2))", "1"},  {"-sinh(-11356.8)/exp(11356.8-ln(2))", "1"},
   };
   for (const PlainCase& c : cases) EXPECT_EQ(Shown(c.text), c.shown) << c.text;
 }
