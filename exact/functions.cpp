@@ -7,7 +7,7 @@ namespace exact {
 
 namespace {
 
-constexpr mpfr_rnd_t kNearest = MPFR_RNDN;
+mpfr_rnd_t gRounding = MPFR_RNDN;  // see RoundingScope
 
 // mpfr_rint, mpfr_trunc, mpfr_floor and mpfr_ceil return +-2 for an operand
 // that is no integer even when the integer result is exact; the ternary value
@@ -19,7 +19,7 @@ int Sign(mpfr_ptr result, const mpfr_t* a) {
     mpfr_set_nan(result);
     return 0;
   }
-  return mpfr_set_si(result, mpfr_sgn(a[0]), kNearest);
+  return mpfr_set_si(result, mpfr_sgn(a[0]), gRounding);
 }
 
 // x - trunc(x), with IEEE's signs of zero: a negative integer gives +0. The
@@ -27,29 +27,29 @@ int Sign(mpfr_ptr result, const mpfr_t* a) {
 int Frac(mpfr_ptr result, const mpfr_t* a) {
   Number integer{int(mpfr_get_prec(a[0]))};
   mpfr_trunc(integer.value, a[0]);
-  return mpfr_sub(result, a[0], integer.value, kNearest);
+  return mpfr_sub(result, a[0], integer.value, gRounding);
 }
 
 // x * 180 / pi (toDegrees) or x * pi / 180 with the true pi, rounded once:
 // computed with more bits until the approximation decides the rounding.
 int ScaleByPi(mpfr_ptr result, mpfr_srcptr x, bool toDegrees) {
-  if (!mpfr_regular_p(x)) return mpfr_set(result, x, kNearest);  // +-0 stays, inf and NaN pass on
+  if (!mpfr_regular_p(x)) return mpfr_set(result, x, gRounding);  // +-0 stays, inf and NaN pass on
   WideRange range;
   const mpfr_prec_t target = mpfr_get_prec(result);
   for (mpfr_prec_t bits = target + 32;; bits *= 2) {
     Number pi{int(bits)}, scaled{int(bits)};
-    mpfr_const_pi(pi.value, kNearest);
+    mpfr_const_pi(pi.value, gRounding);
     if (toDegrees) {
-      mpfr_mul_ui(scaled.value, x, 180, kNearest);
-      mpfr_div(scaled.value, scaled.value, pi.value, kNearest);
+      mpfr_mul_ui(scaled.value, x, 180, gRounding);
+      mpfr_div(scaled.value, scaled.value, pi.value, gRounding);
     } else {
-      mpfr_mul(scaled.value, x, pi.value, kNearest);
-      mpfr_div_ui(scaled.value, scaled.value, 180, kNearest);
+      mpfr_mul(scaled.value, x, pi.value, gRounding);
+      mpfr_div_ui(scaled.value, scaled.value, 180, gRounding);
     }
     // Three roundings of half an ulp each: at most 4 ulps off, bits - 2
     // correct bits; 4 are claimed.
     if (mpfr_can_round(scaled.value, bits - 4, MPFR_RNDN, MPFR_RNDZ, target + 1) || bits > kExactPrecisionLimit)
-      return mpfr_set(result, scaled.value, kNearest);
+      return mpfr_set(result, scaled.value, gRounding);
   }
 }
 
@@ -65,16 +65,23 @@ int Radians(mpfr_ptr result, const mpfr_t* a) { return ScaleByPi(result, a[0], f
 // 1 / ((x*x) + 1).
 int Lorz(mpfr_ptr result, const mpfr_t* a) {
   Number denominator{int(mpfr_get_prec(result))};
-  mpfr_sqr(denominator.value, a[0], kNearest);
-  mpfr_add_ui(denominator.value, denominator.value, 1, kNearest);
-  return mpfr_ui_div(result, 1, denominator.value, kNearest);
+  mpfr_sqr(denominator.value, a[0], gRounding);
+  mpfr_add_ui(denominator.value, denominator.value, 1, gRounding);
+  return mpfr_ui_div(result, 1, denominator.value, gRounding);
 }
 
-// (a + b) + c.
+// a + b + c, rounded once, for the exact value (the bench's rounding of
+// a + b is what the exact value measures); (a + b) + c at the precisions
+// that model the routine.
 int Sum(mpfr_ptr result, const mpfr_t* a) {
+  if (mpfr_get_prec(result) >= kExactBits) {
+    mpfr_ptr const terms[] = {const_cast<mpfr_ptr>(a[0]), const_cast<mpfr_ptr>(a[1]),
+                              const_cast<mpfr_ptr>(a[2])};
+    return mpfr_sum(result, terms, 3, gRounding);
+  }
   Number partial{int(mpfr_get_prec(result))};
-  mpfr_add(partial.value, a[0], a[1], kNearest);
-  return mpfr_add(result, partial.value, a[2], kNearest);
+  mpfr_add(partial.value, a[0], a[1], gRounding);
+  return mpfr_add(result, partial.value, a[2], gRounding);
 }
 
 // No x87 value reaches 2^16384 (|x| = m * 2^e with 1/2 <= m < 1, so
@@ -89,7 +96,7 @@ int Trigonometric(mpfr_ptr result, const mpfr_t* a) {
     mpfr_set_overflow();
     return 0;
   }
-  return trigonometric(result, a[0], kNearest);
+  return trigonometric(result, a[0], gRounding);
 }
 
 // The built-ins in the order of the bench's function list; the two-operand
@@ -98,19 +105,19 @@ constexpr Function kBuiltins[] = {
     {"sin", 1, Trigonometric<mpfr_sin>},
     {"cos", 1, Trigonometric<mpfr_cos>},
     {"tan", 1, Trigonometric<mpfr_tan>},
-    {"asin", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_asin(r, a[0], kNearest); }},
-    {"acos", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_acos(r, a[0], kNearest); }},
-    {"atan", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_atan(r, a[0], kNearest); }},
-    {"sinh", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_sinh(r, a[0], kNearest); }},
-    {"cosh", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_cosh(r, a[0], kNearest); }},
-    {"tanh", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_tanh(r, a[0], kNearest); }},
-    {"exp", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_exp(r, a[0], kNearest); }},
-    {"ln", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_log(r, a[0], kNearest); }},
-    {"log10", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_log10(r, a[0], kNearest); }},
-    {"log2", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_log2(r, a[0], kNearest); }},
-    {"sqrt", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_sqrt(r, a[0], kNearest); }},
-    {"sqr", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_sqr(r, a[0], kNearest); }},
-    {"abs", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_abs(r, a[0], kNearest); }},
+    {"asin", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_asin(r, a[0], gRounding); }},
+    {"acos", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_acos(r, a[0], gRounding); }},
+    {"atan", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_atan(r, a[0], gRounding); }},
+    {"sinh", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_sinh(r, a[0], gRounding); }},
+    {"cosh", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_cosh(r, a[0], gRounding); }},
+    {"tanh", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_tanh(r, a[0], gRounding); }},
+    {"exp", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_exp(r, a[0], gRounding); }},
+    {"ln", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_log(r, a[0], gRounding); }},
+    {"log10", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_log10(r, a[0], gRounding); }},
+    {"log2", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_log2(r, a[0], gRounding); }},
+    {"sqrt", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_sqrt(r, a[0], gRounding); }},
+    {"sqr", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_sqr(r, a[0], gRounding); }},
+    {"abs", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_abs(r, a[0], gRounding); }},
     {"sign", 1, Sign},
     {"round", 1, [](mpfr_ptr r, const mpfr_t* a) { return IntegerTernary(mpfr_rint(r, a[0], MPFR_RNDN)); }},
     {"trunc", 1, [](mpfr_ptr r, const mpfr_t* a) { return IntegerTernary(mpfr_trunc(r, a[0])); }},
@@ -118,20 +125,20 @@ constexpr Function kBuiltins[] = {
     {"ceil", 1, [](mpfr_ptr r, const mpfr_t* a) { return IntegerTernary(mpfr_ceil(r, a[0])); }},
     {"frac", 1, Frac},
     {"cot", 1, Trigonometric<mpfr_cot>},
-    {"asinh", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_asinh(r, a[0], kNearest); }},
-    {"acosh", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_acosh(r, a[0], kNearest); }},
-    {"atanh", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_atanh(r, a[0], kNearest); }},
-    {"exp2", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_exp2(r, a[0], kNearest); }},
-    {"exp10", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_exp10(r, a[0], kNearest); }},
-    {"cbrt", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_cbrt(r, a[0], kNearest); }},
-    {"recip", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_ui_div(r, 1, a[0], kNearest); }},
+    {"asinh", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_asinh(r, a[0], gRounding); }},
+    {"acosh", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_acosh(r, a[0], gRounding); }},
+    {"atanh", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_atanh(r, a[0], gRounding); }},
+    {"exp2", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_exp2(r, a[0], gRounding); }},
+    {"exp10", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_exp10(r, a[0], gRounding); }},
+    {"cbrt", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_cbrt(r, a[0], gRounding); }},
+    {"recip", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_ui_div(r, 1, a[0], gRounding); }},
     {"neg", 1, Negate},
     {"deg", 1, Degrees},
     {"rad", 1, Radians},
     {"pow", 2, Power},
-    {"atan2", 2, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_atan2(r, a[0], a[1], kNearest); }},
-    {"min", 2, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_min(r, a[0], a[1], kNearest); }},
-    {"max", 2, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_max(r, a[0], a[1], kNearest); }},
+    {"atan2", 2, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_atan2(r, a[0], a[1], gRounding); }},
+    {"min", 2, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_min(r, a[0], a[1], gRounding); }},
+    {"max", 2, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_max(r, a[0], a[1], gRounding); }},
 };
 
 // The bench's user functions (app/user_functions.h), which the reference
@@ -158,14 +165,18 @@ const Function* Find(const Function (&table)[n], const char* name, size_t length
 
 }  // namespace
 
+RoundingScope::RoundingScope(mpfr_rnd_t rounding) : outer_(gRounding) { gRounding = rounding; }
+RoundingScope::~RoundingScope() { gRounding = outer_; }
+mpfr_rnd_t Rounding() { return gRounding; }
+
 const Function* FindBuiltin(const char* name, size_t length) { return Find(kBuiltins, name, length); }
 const Function* FindUserFunction(const char* name, size_t length) { return Find(kUserFunctions, name, length); }
 
-int Add(mpfr_ptr result, const mpfr_t* a) { return mpfr_add(result, a[0], a[1], kNearest); }
-int Subtract(mpfr_ptr result, const mpfr_t* a) { return mpfr_sub(result, a[0], a[1], kNearest); }
-int Multiply(mpfr_ptr result, const mpfr_t* a) { return mpfr_mul(result, a[0], a[1], kNearest); }
-int Divide(mpfr_ptr result, const mpfr_t* a) { return mpfr_div(result, a[0], a[1], kNearest); }
-int Power(mpfr_ptr result, const mpfr_t* a) { return mpfr_pow(result, a[0], a[1], kNearest); }
-int Negate(mpfr_ptr result, const mpfr_t* a) { return mpfr_neg(result, a[0], kNearest); }
+int Add(mpfr_ptr result, const mpfr_t* a) { return mpfr_add(result, a[0], a[1], gRounding); }
+int Subtract(mpfr_ptr result, const mpfr_t* a) { return mpfr_sub(result, a[0], a[1], gRounding); }
+int Multiply(mpfr_ptr result, const mpfr_t* a) { return mpfr_mul(result, a[0], a[1], gRounding); }
+int Divide(mpfr_ptr result, const mpfr_t* a) { return mpfr_div(result, a[0], a[1], gRounding); }
+int Power(mpfr_ptr result, const mpfr_t* a) { return mpfr_pow(result, a[0], a[1], gRounding); }
+int Negate(mpfr_ptr result, const mpfr_t* a) { return mpfr_neg(result, a[0], gRounding); }
 
 }  // namespace exact

@@ -1,8 +1,9 @@
 // The reference's operations: the operators and the built-ins, each computed
-// by its mathematical definition and rounded once, to nearest, to the
-// precision of its result; and the two user functions it knows, computed as
-// the bench's routines compute them, every operation rounded to that
-// precision. A function that declines an argument (a trigonometric one of
+// by its mathematical definition and rounded once (to nearest, unless a
+// recomputation asks for another direction) to the precision of its result;
+// and the two user functions it knows: Sum exact at the reference's own
+// precision, and otherwise both as the bench's routines compute them, every
+// operation rounded to that precision. A function that declines an argument (a trigonometric one of
 // 2^16384 or more) gives NaN with MPFR's overflow flag raised: out of range.
 #pragma once
 
@@ -23,6 +24,20 @@ struct Function {
 };
 
 enum : int { kMaxArity = 3 };  // Sum's three operands; no function takes more
+
+// The rounding direction of every operation while it is in force (to
+// nearest otherwise); Evaluate sets it from its options.
+class RoundingScope {
+ public:
+  explicit RoundingScope(mpfr_rnd_t rounding);
+  ~RoundingScope();
+  RoundingScope(const RoundingScope&) = delete;
+  RoundingScope& operator=(const RoundingScope&) = delete;
+
+ private:
+  mpfr_rnd_t outer_;
+};
+mpfr_rnd_t Rounding();
 
 // The built-in or the user function spelled by the length characters at
 // name, or nullptr.

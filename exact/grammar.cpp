@@ -169,8 +169,8 @@ class Reader {
     mpfr_clear_flags();
     int ternary = compute(out, operands);
     if (options.machineRange) {
-      ternary = mpfr_check_range(out, ternary, MPFR_RNDN);
-      mpfr_subnormalize(out, ternary, MPFR_RNDN);
+      ternary = mpfr_check_range(out, ternary, options.rounding);
+      mpfr_subnormalize(out, ternary, options.rounding);
     }
     for (int i = 0; i < count; ++i)
       if (!mpfr_number_p(operands[i])) return;

@@ -57,6 +57,11 @@ struct Options {
   // the recomputations at kDoubleBits and kMachineBits that measure how
   // sensitive an expression is to rounding.
   bool machineRange = false;
+  // The rounding of every operation: to nearest for the exact value; the
+  // recomputations may round up or down as well, since rounding errors that
+  // happen to cancel when rounded to nearest hide how sensitive an
+  // expression is.
+  mpfr_rnd_t rounding = MPFR_RNDN;
   CallObserver observer = nullptr;
   void* context = nullptr;
 };

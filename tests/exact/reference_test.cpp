@@ -505,10 +505,12 @@ TEST_F(ExactTest, UserFunctionsRoundEveryOperation) {
     ASSERT_TRUE(exact::Evaluate(text, MachineOptions(exact::kMachineBits), out));
     EXPECT_EQ(mpfr_get_ld(out.value.value, MPFR_RNDN), longSum) << text;
   }
-  // At 256 bits as well: 1 + 2^-256 ties to 1 twice (once: 1 + 2^-255);
-  // Lorz(2^-128): 1 + 2^-256 ties to 1, so 1/1 (once: 1 - 2^-256, the
-  // number below 1 nearest 1/(1 + 2^-256) = 1 - 2^-256 + 2^-512 - ...).
-  ExpectExactValues({{"Sum(1, 2^-256, 2^-256)", 1}, {"Lorz(2^-128)", 1}, {"Sum(2^-256, 1, -1)", 0}});  // once: 2^-256
+  // At 256 bits Lorz is computed as the routine computes it: 1 + 2^-256 ties
+  // to 1, so 1/1 (once: 1 - 2^-256, the number below 1 nearest
+  // 1/(1 + 2^-256) = 1 - 2^-256 + 2^-512 - ...). Sum is the true sum there:
+  // the exact value is what the bench's rounding of a + b is measured by.
+  ExpectExactValues({{"Lorz(2^-128)", 1}, {"Sum(2^-256, 1, -1)", 0x1p-256},
+                     {"Sum(1e308, 1e-308, -1e308)", 1e-308}});
 }
 
 // Each argument of a user function is stored as a double before the function
@@ -744,6 +746,34 @@ TEST_F(ExactTest, TheLineStaysInItsBuffer) {
   exact::FormatExactLine(-DBL_MAX, out, line);
   EXPECT_LT(std::strlen(line), size_t(exact::kExactLineSize));
   for (size_t i = exact::kExactLineSize; i < sizeof line; ++i) EXPECT_EQ(line[i], '#');
+}
+
+
+// Recomputations may round every operation up or down.
+TEST_F(ExactTest, EveryOperationRoundsInTheDirectionAsked) {
+  exact::Options up = MachineOptions(exact::kDoubleBits), down = up;
+  up.rounding = MPFR_RNDU;
+  down.rounding = MPFR_RNDD;
+  struct {
+    const char* text;
+    double up, down;
+  } const rows[] = {
+      {"1/3", 0x1.5555555555556p-2, 0x1.5555555555555p-2},
+      {"sin(1)", 0x1.aed548f090cefp-1, 0x1.aed548f090ceep-1},
+  };
+  for (int i = 0; i < 2; ++i) {
+    Outcome out;
+    ASSERT_TRUE(exact::Evaluate(rows[i].text, up, out)) << rows[i].text;
+    EXPECT_EQ(mpfr_get_d(out.value.value, MPFR_RNDN), rows[i].up) << rows[i].text;
+    ASSERT_TRUE(exact::Evaluate(rows[i].text, down, out)) << rows[i].text;
+    EXPECT_EQ(mpfr_get_d(out.value.value, MPFR_RNDN), rows[i].down) << rows[i].text;
+  }
+  // The user functions' operations too: (1 + 2^-60) + 0 at 53 bits.
+  Outcome out;
+  ASSERT_TRUE(exact::Evaluate("Sum(1, 2^-60, 0)", up, out));
+  EXPECT_EQ(mpfr_get_d(out.value.value, MPFR_RNDN), 1 + 0x1p-52);
+  ASSERT_TRUE(exact::Evaluate("Sum(1, 2^-60, 0)", down, out));
+  EXPECT_EQ(mpfr_get_d(out.value.value, MPFR_RNDN), 1.0);
 }
 
 }  // namespace
