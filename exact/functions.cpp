@@ -8,11 +8,36 @@ namespace exact {
 namespace {
 
 mpfr_rnd_t gRounding = MPFR_RNDN;  // see RoundingScope
+int gNudge = 0;                     // see RoundingScope
 
 // mpfr_rint, mpfr_trunc, mpfr_floor and mpfr_ceil return +-2 for an operand
 // that is no integer even when the integer result is exact; the ternary value
 // compares with the exact result, which is that integer.
 int IntegerTernary(int returned) { return returned == 2 || returned == -2 ? 0 : returned; }
+
+// The argument of a function that jumps at integers, moved by the nudge in
+// force: by |a| 2^(kNudgeUlpBits - p) at a's precision p.
+class Nudged {
+ public:
+  explicit Nudged(mpfr_srcptr a) : moved_{int(mpfr_get_prec(a))} {
+    mpfr_set(moved_.value, a, MPFR_RNDN);
+    if (gNudge == 0 || !mpfr_regular_p(a)) return;
+    Number step{int(mpfr_get_prec(a))};
+    mpfr_abs(step.value, a, MPFR_RNDN);
+    mpfr_mul_2si(step.value, step.value, kNudgeUlpBits - mpfr_get_prec(a), MPFR_RNDN);
+    if (gNudge > 0) mpfr_add(moved_.value, moved_.value, step.value, MPFR_RNDN);
+    else mpfr_sub(moved_.value, moved_.value, step.value, MPFR_RNDN);
+  }
+  mpfr_srcptr get() const { return moved_.value; }
+
+ private:
+  Number moved_;
+};
+
+int Round(mpfr_ptr r, const mpfr_t* a) { return IntegerTernary(mpfr_rint(r, Nudged(a[0]).get(), MPFR_RNDN)); }
+int Trunc(mpfr_ptr r, const mpfr_t* a) { return IntegerTernary(mpfr_trunc(r, Nudged(a[0]).get())); }
+int Floor(mpfr_ptr r, const mpfr_t* a) { return IntegerTernary(mpfr_floor(r, Nudged(a[0]).get())); }
+int Ceil(mpfr_ptr r, const mpfr_t* a) { return IntegerTernary(mpfr_ceil(r, Nudged(a[0]).get())); }
 
 int Sign(mpfr_ptr result, const mpfr_t* a) {
   if (mpfr_nan_p(a[0])) {
@@ -25,9 +50,10 @@ int Sign(mpfr_ptr result, const mpfr_t* a) {
 // x - trunc(x), with IEEE's signs of zero: a negative integer gives +0. The
 // difference has no more bits than x, so it is exact at x's precision.
 int Frac(mpfr_ptr result, const mpfr_t* a) {
+  const Nudged x(a[0]);
   Number integer{int(mpfr_get_prec(a[0]))};
-  mpfr_trunc(integer.value, a[0]);
-  return mpfr_sub(result, a[0], integer.value, gRounding);
+  mpfr_trunc(integer.value, x.get());
+  return mpfr_sub(result, x.get(), integer.value, gRounding);
 }
 
 // x * 180 / pi (toDegrees) or x * pi / 180 with the true pi, rounded once:
@@ -119,10 +145,10 @@ constexpr Function kBuiltins[] = {
     {"sqr", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_sqr(r, a[0], gRounding); }},
     {"abs", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_abs(r, a[0], gRounding); }},
     {"sign", 1, Sign},
-    {"round", 1, [](mpfr_ptr r, const mpfr_t* a) { return IntegerTernary(mpfr_rint(r, a[0], MPFR_RNDN)); }},
-    {"trunc", 1, [](mpfr_ptr r, const mpfr_t* a) { return IntegerTernary(mpfr_trunc(r, a[0])); }},
-    {"floor", 1, [](mpfr_ptr r, const mpfr_t* a) { return IntegerTernary(mpfr_floor(r, a[0])); }},
-    {"ceil", 1, [](mpfr_ptr r, const mpfr_t* a) { return IntegerTernary(mpfr_ceil(r, a[0])); }},
+    {"round", 1, Round},
+    {"trunc", 1, Trunc},
+    {"floor", 1, Floor},
+    {"ceil", 1, Ceil},
     {"frac", 1, Frac},
     {"cot", 1, Trigonometric<mpfr_cot>},
     {"asinh", 1, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_asinh(r, a[0], gRounding); }},
@@ -165,8 +191,14 @@ const Function* Find(const Function (&table)[n], const char* name, size_t length
 
 }  // namespace
 
-RoundingScope::RoundingScope(mpfr_rnd_t rounding) : outer_(gRounding) { gRounding = rounding; }
-RoundingScope::~RoundingScope() { gRounding = outer_; }
+RoundingScope::RoundingScope(mpfr_rnd_t rounding, int nudge) : outer_(gRounding), outerNudge_(gNudge) {
+  gRounding = rounding;
+  gNudge = nudge;
+}
+RoundingScope::~RoundingScope() {
+  gRounding = outer_;
+  gNudge = outerNudge_;
+}
 mpfr_rnd_t Rounding() { return gRounding; }
 
 const Function* FindBuiltin(const char* name, size_t length) { return Find(kBuiltins, name, length); }

@@ -25,17 +25,19 @@ struct Function {
 
 enum : int { kMaxArity = 3 };  // Sum's three operands; no function takes more
 
-// The rounding direction of every operation while it is in force (to
-// nearest otherwise); Evaluate sets it from its options.
+// The rounding direction of every operation, and the nudge of the arguments
+// of the functions that jump at integers, while it is in force (to nearest
+// and none otherwise); Evaluate sets them from its options.
 class RoundingScope {
  public:
-  explicit RoundingScope(mpfr_rnd_t rounding);
+  explicit RoundingScope(mpfr_rnd_t rounding, int nudge = 0);
   ~RoundingScope();
   RoundingScope(const RoundingScope&) = delete;
   RoundingScope& operator=(const RoundingScope&) = delete;
 
  private:
   mpfr_rnd_t outer_;
+  int outerNudge_;
 };
 mpfr_rnd_t Rounding();
 

@@ -29,6 +29,7 @@ enum : int {
   kExactBits = 256,   // precision of the reference value
   kDoubleBits = 53,   // a double's significand
   kMachineBits = 64,  // an x87 register's significand
+  kNudgeUlpBits = 8,  // Options::nudge moves by 2^8 ulps
 };
 
 // What an expression's value is.
@@ -62,6 +63,11 @@ struct Options {
   // happen to cancel when rounded to nearest hide how sensitive an
   // expression is.
   mpfr_rnd_t rounding = MPFR_RNDN;
+  // -1 or +1: round, trunc, floor, ceil and frac take their argument moved
+  // down or up by 2^kNudgeUlpBits units of its last place first. Where a few
+  // ulps decide which side of an integer a value falls, the result may jump
+  // by a whole unit; a recomputation so nudged shows how far.
+  int nudge = 0;
   CallObserver observer = nullptr;
   void* context = nullptr;
 };

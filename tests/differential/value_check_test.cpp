@@ -82,10 +82,14 @@ TEST_F(ValueCheck, DoublesWithinTwelveDigitsOfTheExactValueAgree) {
 
 TEST_F(ValueCheck, TheSpreadOfTheRecomputationsWidensTheTolerance) {
   const Row rows[] = {
-      // 1 + 1e-17 is 1 at 53 bits: the routine may lose the 1e-17 too
+      // 1 + 1e-17 is 1 at 53 bits rounded to nearest or down, 1 + 2^-52 up:
+      // the routine may lose the 1e-17 or get up to 2^-52
       {"(1+1e-17*x)-1", BenchOutcome::Double(0), Judgement::kAgreed},
       {"(1+1e-17*x)-1", BenchOutcome::Double(1e-17), Judgement::kAgreed},
-      {"(1+1e-17*x)-1", BenchOutcome::Double(3e-17), Judgement::kFinding},
+      {"(1+1e-17*x)-1", BenchOutcome::Double(0x1p-52), Judgement::kAgreed},
+      {"(1+1e-17*x)-1", BenchOutcome::Double(1e-15), Judgement::kFinding},
+      // well-conditioned: the directions agree to the last bits, 1e-12 holds
+      {"1/3+x*0", BenchOutcome::Double(1.0 / 3 * (1 + 2e-12)), Judgement::kFinding},
       // beyond the double range by a hair: DBL_MAX is what 53 bits give
       {"1.7976931348623157e308*(1+1e-16*x)", BenchOutcome::Double(DBL_MAX), Judgement::kAgreed},
       {"1.7976931348623157e308*(1+1e-16*x)", BenchOutcome::Double(1e308), Judgement::kFinding},
@@ -148,19 +152,31 @@ TEST_F(ValueCheck, RefusalsMatchTheGrammar) {
 TEST_F(ValueCheck, OnlyTheKnownInaccuraciesAreSkipped) {
   const Row rows[] = {
       {"sin(1e10)", BenchOutcome::Double(0), Judgement::kSkipped},
-      {"sin(pi)", BenchOutcome::Double(0.5), Judgement::kSkipped},
-      {"cos(pi/2)", BenchOutcome::Double(0.5), Judgement::kSkipped},
-      {"tan(-pi)", BenchOutcome::Double(0.5), Judgement::kSkipped},
-      {"cot(3*pi/2)", BenchOutcome::Double(0.5), Judgement::kSkipped},
-      {"exp10(2)", BenchOutcome::Double(99), Judgement::kSkipped},
-      {"acosh(-1e10)", BenchOutcome::Double(5), Judgement::kSkipped},
-      // near 0, in range, off integers and above -1e9: judged
+      {"cot(-2e9)", BenchOutcome::Double(0.5), Judgement::kSkipped},
+      // below 1e9, next to multiples of pi/2, at integers, far below -1: judged
       {"sin(1e-7)", BenchOutcome::Double(2e-7), Judgement::kFinding},
       {"sin(1e8)", BenchOutcome::Double(2), Judgement::kFinding},
+      {"sin(pi)", BenchOutcome::Double(1.22460635382238e-16), Judgement::kFinding},
+      {"cos(pi/2)", BenchOutcome::Double(0.5), Judgement::kFinding},
       {"cos(pi/2+1e-5)", BenchOutcome::Double(0.5), Judgement::kFinding},
+      {"exp10(2)", BenchOutcome::Double(99), Judgement::kFinding},
       {"exp10(2.5)", BenchOutcome::Double(1), Judgement::kFinding},
-      {"acosh(-1e8)", BenchOutcome::Double(5), Judgement::kFinding},
+      {"acosh(-1e10)", BenchOutcome::Double(5), Judgement::kFinding},
       {"exp(2)", BenchOutcome::Double(7), Judgement::kFinding},
+  };
+  Expect(rows);
+}
+
+// A value a few ulps from an integer may fall on either side of it in the
+// routine: frac of a large computed value is anywhere in [0, 1).
+TEST_F(ValueCheck, FunctionsThatJumpAtIntegersAreJudgedByTheirNudgedRecomputations) {
+  const Row rows[] = {
+      {"frac(1e17/3*(1+x*0))", BenchOutcome::Double(0.625), Judgement::kAgreed},
+      // 3*(1/3) rounded down is below 1: its floor may honestly be 0
+      {"floor(3*(1/3))", BenchOutcome::Double(0), Judgement::kAgreed},
+      {"floor(2.5+x*0)", BenchOutcome::Double(2), Judgement::kAgreed},
+      {"floor(2.5+x*0)", BenchOutcome::Double(1), Judgement::kFinding},
+      {"frac(2.5)", BenchOutcome::Double(0.25), Judgement::kFinding},
   };
   Expect(rows);
 }

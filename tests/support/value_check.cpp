@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "compiler/vorn.h"
 #include "tests/support/known_inaccuracies.h"
@@ -134,6 +135,15 @@ bool IsUserFunction(const char* name) {
   return false;
 }
 
+// The built-ins whose value jumps where the argument crosses an integer.
+const char* const kJumpingAtIntegers[] = {"round", "trunc", "floor", "ceil", "frac"};
+
+bool JumpsAtIntegers(const char* name) {
+  for (const char* jumping : kJumpingAtIntegers)
+    if (strcasecmp(name, jumping) == 0) return true;
+  return false;
+}
+
 bool AnyBeyondDoubles(const mpfr_t* operands, int count) {
   for (int i = 0; i < count; ++i)
     if (std::isinf(mpfr_get_d(operands[i], MPFR_RNDN))) return true;
@@ -155,6 +165,7 @@ void Expectation::Observe(void* context, const char* name, const mpfr_t* operand
   if (self.observingExact_ && self.inaccuracy_ == nullptr)
     self.inaccuracy_ = KnownInaccuracyOf(name, operands, count);
   if (IsUserFunction(name) && AnyBeyondDoubles(operands, count)) self.userArgumentOutOfRange_ = true;
+  if (JumpsAtIntegers(name)) self.sawJump_ = true;
 }
 
 void Expectation::Evaluate(const char* text) {
@@ -164,6 +175,7 @@ void Expectation::Evaluate(const char* text) {
   inaccuracy_ = nullptr;
   userArgumentOutOfRange_ = false;
   abandoned_ = false;
+  sawJump_ = false;
 
   exact::Options options;
   options.observer = Observe;
@@ -180,6 +192,7 @@ void Expectation::Evaluate(const char* text) {
   if (exact_.verdict == exact::Verdict::kRejected && !abandoned_) {
     double_.verdict = machine_.verdict = exact::Verdict::kRejected;
     double_.faults = machine_.faults = 0;
+    for (exact::Outcome& directed : directed_) directed.verdict = exact::Verdict::kRejected;
     return;
   }
   exact::Options recomputation;
@@ -190,6 +203,28 @@ void Expectation::Evaluate(const char* text) {
   exact::Evaluate(text_, recomputation, double_);
   recomputation.bits = exact::kMachineBits;
   exact::Evaluate(text_, recomputation, machine_);
+  struct Directed {
+    int bits;
+    mpfr_rnd_t rounding;
+    int nudge;
+  };
+  const Directed kDirected[kDirectedRecomputations] = {
+      {exact::kDoubleBits, MPFR_RNDU, 0},  {exact::kDoubleBits, MPFR_RNDD, 0},
+      {exact::kMachineBits, MPFR_RNDU, 0}, {exact::kMachineBits, MPFR_RNDD, 0},
+      {exact::kMachineBits, MPFR_RNDN, -1}, {exact::kMachineBits, MPFR_RNDN, 1},
+      {exact::kDoubleBits, MPFR_RNDN, -1},  {exact::kDoubleBits, MPFR_RNDN, 1},
+  };
+  for (int i = 0; i < kDirectedRecomputations; ++i) {
+    if (kDirected[i].nudge != 0 && !sawJump_) {
+      directed_[i].verdict = exact::Verdict::kRejected;  // the same as not nudged
+      directed_[i].faults = 0;
+      continue;
+    }
+    recomputation.bits = kDirected[i].bits;
+    recomputation.rounding = kDirected[i].rounding;
+    recomputation.nudge = kDirected[i].nudge;
+    exact::Evaluate(text_, recomputation, directed_[i]);
+  }
   // An abandoned V stopped before the end of the text: whether the grammar
   // takes the rest, the recomputation has read.
   if (abandoned_ && machine_.verdict == exact::Verdict::kRejected) {
@@ -198,29 +233,42 @@ void Expectation::Evaluate(const char* text) {
   }
 }
 
-bool Expectation::HasRecomputedValue() const { return HasValue(double_) || HasValue(machine_); }
+bool Expectation::HasRecomputedValue() const {
+  if (HasValue(double_) || HasValue(machine_)) return true;
+  for (const exact::Outcome& directed : directed_)
+    if (HasValue(directed)) return true;
+  return false;
+}
 
-// |shown - centre| <= max(1e-12 |centre|, the distance from centre of every
-// evaluation that has a value and of that value rounded to a double).
+// |shown - centre| <= max(1e-12 |centre|, the spread of the evaluations):
+// the distance between the least and the greatest of the values of every
+// evaluation that has one, rounded to nearest, up or down, nudged or not,
+// and of those values rounded to doubles. Where they agree, 1e-12 holds;
+// where they scatter, the expression is that sensitive to rounding.
 bool Expectation::WithinTolerance(double shown, const mpfr_t centre) const {
   const WidestRange range;
-  mpfr_t tolerance, distance, rounded;
-  mpfr_inits2(kWorkBits, tolerance, distance, rounded, static_cast<mpfr_ptr>(nullptr));
-  mpfr_mul_d(tolerance, centre, kRelativeTolerance, MPFR_RNDN);
-  mpfr_abs(tolerance, tolerance, MPFR_RNDN);
-  const exact::Outcome* const evaluations[] = {&exact_, &double_, &machine_};
+  mpfr_t tolerance, distance, rounded, least, greatest;
+  mpfr_inits2(kWorkBits, tolerance, distance, rounded, least, greatest, static_cast<mpfr_ptr>(nullptr));
+  mpfr_set(least, centre, MPFR_RNDN);
+  mpfr_set(greatest, centre, MPFR_RNDN);
+  const exact::Outcome* evaluations[3 + kDirectedRecomputations] = {&exact_, &double_, &machine_};
+  for (int i = 0; i < kDirectedRecomputations; ++i) evaluations[3 + i] = &directed_[i];
   for (const exact::Outcome* evaluation : evaluations) {
     if (!HasValue(*evaluation)) continue;
-    Distance(distance, evaluation->value.value, centre);
-    Widen(tolerance, distance);
     mpfr_set_d(rounded, mpfr_get_d(evaluation->value.value, MPFR_RNDN), MPFR_RNDN);
-    Distance(distance, rounded, centre);
-    Widen(tolerance, distance);
+    for (mpfr_srcptr value : {static_cast<mpfr_srcptr>(evaluation->value.value), static_cast<mpfr_srcptr>(rounded)}) {
+      if (mpfr_cmp(value, least) < 0) mpfr_set(least, value, MPFR_RNDN);
+      if (mpfr_cmp(value, greatest) > 0) mpfr_set(greatest, value, MPFR_RNDN);
+    }
   }
+  mpfr_mul_d(tolerance, centre, kRelativeTolerance, MPFR_RNDN);
+  mpfr_abs(tolerance, tolerance, MPFR_RNDN);
+  Distance(distance, greatest, least);
+  Widen(tolerance, distance);
   mpfr_set_d(rounded, shown, MPFR_RNDN);
   Distance(distance, rounded, centre);
   const bool within = !std::isnan(shown) && mpfr_cmp(distance, tolerance) <= 0;
-  mpfr_clears(tolerance, distance, rounded, static_cast<mpfr_ptr>(nullptr));
+  mpfr_clears(tolerance, distance, rounded, least, greatest, static_cast<mpfr_ptr>(nullptr));
   return within;
 }
 
@@ -232,7 +280,8 @@ Judgement Expectation::JudgeDouble(double shown, char* report) const {
   }
   // V undefined or out of range by a hair: a recomputation with a value is
   // what the routine may honestly have computed.
-  const exact::Outcome* const recomputations[] = {&double_, &machine_};
+  const exact::Outcome* recomputations[2 + kDirectedRecomputations] = {&double_, &machine_};
+  for (int i = 0; i < kDirectedRecomputations; ++i) recomputations[2 + i] = &directed_[i];
   for (const exact::Outcome* r : recomputations)
     if (HasValue(*r) && WithinTolerance(shown, r->value.value)) return Judgement::kAgreed;
   if (HasRecomputedValue())
@@ -246,8 +295,12 @@ Judgement Expectation::JudgeDouble(double shown, char* report) const {
 
 Judgement Expectation::JudgeFault(const char* message, char* report) const {
   const BenchOutcome bench = BenchOutcome::Fault(message);
-  const unsigned faults = exact_.faults | double_.faults | machine_.faults |
-                          (userArgumentOutOfRange_ ? exact::kSawOutOfRange : 0u);
+  unsigned faults = exact_.faults | double_.faults | machine_.faults |
+                    (userArgumentOutOfRange_ ? exact::kSawOutOfRange : 0u);
+  // Rounded up or down, a computed exponent may stop being an integer, or an
+  // argument leave a domain: what those recomputations meet, the routine may
+  // honestly meet too.
+  for (const exact::Outcome& directed : directed_) faults |= directed.faults;
   if (message == nullptr) return Finding(bench, "a fault without a message", report);
   if (std::strncmp(message, kAccessViolation, sizeof kAccessViolation - 1) == 0)
     return Finding(bench, "an access violation", report);

@@ -65,8 +65,8 @@ enum class Judgement {
 // assignment, the whole line otherwise.
 const char* CompiledPart(const char* line);
 
-// The reference's three evaluations of one plain expression with the current
-// variables. Evaluate it before the bench runs the text: an assignment may
+// The reference's evaluations of one plain expression with the current
+// variables: V, V53 and V64, and V53 and V64 rounded up and down. Evaluate it before the bench runs the text: an assignment may
 // change a variable that the text reads.
 class Expectation {
  public:
@@ -97,6 +97,15 @@ class Expectation {
   bool userArgumentOutOfRange_ = false;
   bool abandoned_ = false;            // V was abandoned (a trigonometric argument too large)
   exact::Outcome exact_, double_, machine_;
+  // The recomputations rounded up and down, at 53 and at 64 bits: their
+  // distance from V widens the tolerance too. Rounding to nearest alone may
+  // let the errors of an ill-conditioned expression cancel by chance.
+  // Then, for an expression with round, trunc, floor, ceil or frac, V64 with
+  // their arguments nudged down and up (exact::Options::nudge), and V53
+  // likewise: a value a few ulps from an integer may fall on either side.
+  enum : int { kDirectedRecomputations = 8 };
+  exact::Outcome directed_[kDirectedRecomputations];
+  bool sawJump_ = false;  // an evaluation called a function that jumps at integers
 };
 
 }  // namespace value_check
