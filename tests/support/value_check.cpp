@@ -162,7 +162,11 @@ Expectation::Expectation() { text_[0] = '\0'; }
 void Expectation::Observe(void* context, const char* name, const mpfr_t* operands, int count) {
   Expectation& self = *static_cast<Expectation*>(context);
   if (self.observingExact_ && IsUnaffordable(name, operands, count)) throw Unaffordable{};
-  if (self.observingExact_ && self.inaccuracy_ == nullptr)
+  // Every evaluation rounded to nearest counts: where V is undefined, say,
+  // the recomputations follow the routine down the path that meets the
+  // inaccuracy. Rounded up or down, an overflow gives the largest number
+  // instead of an infinity, and any function of it would look inaccurate.
+  if (self.inaccuracy_ == nullptr && !self.observingDirected_)
     self.inaccuracy_ = KnownInaccuracyOf(name, operands, count);
   if (IsUserFunction(name) && AnyBeyondDoubles(operands, count)) self.userArgumentOutOfRange_ = true;
   if (JumpsAtIntegers(name)) self.sawJump_ = true;
@@ -223,8 +227,10 @@ void Expectation::Evaluate(const char* text) {
     recomputation.bits = kDirected[i].bits;
     recomputation.rounding = kDirected[i].rounding;
     recomputation.nudge = kDirected[i].nudge;
+    observingDirected_ = kDirected[i].rounding != MPFR_RNDN;
     exact::Evaluate(text_, recomputation, directed_[i]);
   }
+  observingDirected_ = false;
   // An abandoned V stopped before the end of the text: whether the grammar
   // takes the rest, the recomputation has read.
   if (abandoned_ && machine_.verdict == exact::Verdict::kRejected) {

@@ -94,6 +94,7 @@ class Expectation {
   double x_ = 0, y_ = 0;
   const char* inaccuracy_ = nullptr;  // the first known inaccuracy touched
   bool observingExact_ = false;       // the evaluation under way is V
+  bool observingDirected_ = false;    // the one under way rounds up or down
   bool userArgumentOutOfRange_ = false;
   bool abandoned_ = false;            // V was abandoned (a trigonometric argument too large)
   exact::Outcome exact_, double_, machine_;
