@@ -369,7 +369,10 @@ vorn_tanh:                              # x
         fchs                            # tanh x for negative x
 4:      ret
 
+# x limited to 2^80 in magnitude first: e^x is beyond the unit's range from
+# far below on either side, but x log2(e) could overflow where e^x is 0.
 vorn_exp:                               # x
+        call    vorn_clamp_exponent     # x
         fldl2e                          # log2(e) x
         fmulp   st(1), st               # x*log2(e)
         jmp     vorn_exp2_core          # e^x
@@ -390,7 +393,8 @@ vorn_exp10:                             # x
         pop     rcx
         fxch    st(1)                   # x 10
         jmp     vorn_pow                # 10^x
-1:      fldl2t                          # log2(10) x
+1:      call    vorn_clamp_exponent     # x            as in exp
+        fldl2t                          # log2(10) x
         fmulp   st(1), st               # x*log2(10)
         jmp     vorn_exp2_core          # 10^x
 
@@ -538,9 +542,8 @@ vorn_atanh:                             # x
         fabs                            # a            a = |x|
         fld1                            # 1 a
         fsub    st, st(1)               # 1-a a        exact near a = 1
-        fxch    st(1)                   # a 1-a
-        fadd    st, st(0)               # 2a 1-a
-        fdivrp  st(1), st               # 2a/(1-a)     division by zero at a = 1
+        fdivp   st(1), st               # a/(1-a)      division by zero at a = 1
+        fadd    st, st(0)               # 2a/(1-a)     doubled last: 2a could overflow
         call    vorn_log1p              # 2 atanh a    invalid for a > 1
         call    vorn_half               # atanh a
         test    ah, 2
@@ -713,7 +716,7 @@ vorn_pow:                               # b a
 # b limited to 2^80 in magnitude, its sign kept. Beyond that 2^(b log2 a)
 # is 1 for a = 1 and beyond the unit's range either way for any other a, as
 # before; but the product b log2 a itself could overflow where the result
-# is 0.                                                b
+# is 0. exp and exp10 limit their argument so too.     b
 vorn_clamp_exponent:
         push    rax
         push    rax                     # 8 bytes at [rsp]

@@ -183,6 +183,7 @@ TEST_F(Evaluation_, ResultsOfPowersAndZerosAreTheTrueOnes) {
       {"rad(1.9*2^16383)/2^16383", "0.0331612557878923"},
       {"tanh(exp(11356))", "1"},  {"tanh(-exp(11356))", "-1"},
       {"acosh(2*cosh(11356))", "11356.6931471806"},
+      {"exp(-exp(11356))", "0"},  {"exp10(-exp(11356)-0.5)", "0"},
       {"cosh(11356.8)/exp(11356.8-ln(2))", "1"},  {"-sinh(-11356.8)/exp(11356.8-ln(2))", "1"},
   };
   for (const PlainCase& c : cases) EXPECT_EQ(Shown(c.text), c.shown) << c.text;
@@ -199,6 +200,8 @@ TEST_F(Evaluation_, PowersBeyondTheRangeFaultAsTheirTrueResultDoes) {
       {"1e-150^-33", "Floating point overflow"},
       {"(x-1)^-2", "Floating point division by zero"},
       {"pow(0.5, -1100)", "Floating point overflow"},
+      {"atanh(exp(11356))", "Invalid floating point operation"},  // 2a would overflow first
+      {"exp(exp(11356))", "Floating point overflow"},
   };
   for (const auto& c : cases) {
     try {
