@@ -39,11 +39,14 @@ int Trunc(mpfr_ptr r, const mpfr_t* a) { return IntegerTernary(mpfr_trunc(r, Nud
 int Floor(mpfr_ptr r, const mpfr_t* a) { return IntegerTernary(mpfr_floor(r, Nudged(a[0]).get())); }
 int Ceil(mpfr_ptr r, const mpfr_t* a) { return IntegerTernary(mpfr_ceil(r, Nudged(a[0]).get())); }
 
+// -1 or 1, and a zero itself, its sign kept (as the x87's sign built-in
+// keeps it: atan2 tells the two zeros apart).
 int Sign(mpfr_ptr result, const mpfr_t* a) {
   if (mpfr_nan_p(a[0])) {
     mpfr_set_nan(result);
     return 0;
   }
+  if (mpfr_zero_p(a[0])) return mpfr_set(result, a[0], gRounding);
   return mpfr_set_si(result, mpfr_sgn(a[0]), gRounding);
 }
 
@@ -208,7 +211,11 @@ int Add(mpfr_ptr result, const mpfr_t* a) { return mpfr_add(result, a[0], a[1], 
 int Subtract(mpfr_ptr result, const mpfr_t* a) { return mpfr_sub(result, a[0], a[1], gRounding); }
 int Multiply(mpfr_ptr result, const mpfr_t* a) { return mpfr_mul(result, a[0], a[1], gRounding); }
 int Divide(mpfr_ptr result, const mpfr_t* a) { return mpfr_div(result, a[0], a[1], gRounding); }
-int Power(mpfr_ptr result, const mpfr_t* a) { return mpfr_pow(result, a[0], a[1], gRounding); }
+// a^b; nudged, a moves as the arguments of the functions that jump do: a
+// large b magnifies a few ulps of a into any value from 0 to beyond range.
+int Power(mpfr_ptr result, const mpfr_t* a) {
+  return mpfr_pow(result, Nudged(a[0]).get(), a[1], gRounding);
+}
 int Negate(mpfr_ptr result, const mpfr_t* a) { return mpfr_neg(result, a[0], gRounding); }
 
 }  // namespace exact

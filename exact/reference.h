@@ -63,10 +63,11 @@ struct Options {
   // happen to cancel when rounded to nearest hide how sensitive an
   // expression is.
   mpfr_rnd_t rounding = MPFR_RNDN;
-  // -1 or +1: round, trunc, floor, ceil and frac take their argument moved
-  // down or up by 2^kNudgeUlpBits units of its last place first. Where a few
-  // ulps decide which side of an integer a value falls, the result may jump
-  // by a whole unit; a recomputation so nudged shows how far.
+  // -1 or +1: round, trunc, floor, ceil and frac take their argument, and
+  // a power its base, moved down or up by 2^kNudgeUlpBits units of its last
+  // place first. Where a few ulps decide which side of an integer a value
+  // falls, the result may jump by a whole unit, and a large exponent
+  // magnifies them without bound; a recomputation so nudged shows how far.
   int nudge = 0;
   CallObserver observer = nullptr;
   void* context = nullptr;

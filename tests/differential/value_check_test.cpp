@@ -172,9 +172,14 @@ TEST_F(ValueCheck, OnlyTheKnownInaccuraciesAreSkipped) {
 
 // A value a few ulps from an integer may fall on either side of it in the
 // routine: frac of a large computed value is anywhere in [0, 1).
-TEST_F(ValueCheck, FunctionsThatJumpAtIntegersAreJudgedByTheirNudgedRecomputations) {
+TEST_F(ValueCheck, JumpsAndLargePowersAreJudgedByTheirNudgedRecomputations) {
   const Row rows[] = {
       {"frac(1e17/3*(1+x*0))", BenchOutcome::Double(0.625), Judgement::kAgreed},
+      // the base is 1 - 5e-301: a few ulps of it, to the power 1e300, are
+      // anything from 0 to beyond the range
+      {"(1e300*(1e300*1e300+1e300)^-0.5)^1e300*0+1", BenchOutcome::Fault(kOverflow), Judgement::kAgreed},
+      {"(1e300*(1e300*1e300+1e300)^-0.5)^1e300*0+1", BenchOutcome::Double(1), Judgement::kAgreed},
+      {"2^10*(1+x*0)", BenchOutcome::Double(1024 * (1 + 1e-11)), Judgement::kFinding},
       // 3*(1/3) rounded down is below 1: its floor may honestly be 0
       {"floor(3*(1/3))", BenchOutcome::Double(0), Judgement::kAgreed},
       {"floor(2.5+x*0)", BenchOutcome::Double(2), Judgement::kAgreed},

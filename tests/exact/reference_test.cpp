@@ -330,6 +330,7 @@ TEST_F(ExactTest, ValuesAgainstIndependentExpectations) {
       {"Sum(1e308, 1e308, -1e308)", 1e308},  // rounded once: no intermediate overflow
       {"sign(-3)", -1},
       {"sign(0)", 0},
+      {"sign(atan2(sign(-0), -1))", -1},  // sign keeps the zero's sign, as the routine's does
       {"sign(2.5)", 1},
       {"sqr(3)", 9},
       {"abs(-2)", 2},

@@ -179,7 +179,8 @@ void Expectation::Evaluate(const char* text) {
   inaccuracy_ = nullptr;
   userArgumentOutOfRange_ = false;
   abandoned_ = false;
-  sawJump_ = false;
+  // Powers are not reported to the observer when written with "^".
+  sawJump_ = std::strchr(text_, '^') != nullptr || strcasestr(text_, "pow") != nullptr;
 
   exact::Options options;
   options.observer = Observe;

@@ -101,9 +101,10 @@ class Expectation {
   // The recomputations rounded up and down, at 53 and at 64 bits: their
   // distance from V widens the tolerance too. Rounding to nearest alone may
   // let the errors of an ill-conditioned expression cancel by chance.
-  // Then, for an expression with round, trunc, floor, ceil or frac, V64 with
-  // their arguments nudged down and up (exact::Options::nudge), and V53
-  // likewise: a value a few ulps from an integer may fall on either side.
+  // Then, for an expression with round, trunc, floor, ceil, frac or a power,
+  // V64 with their arguments nudged down and up (exact::Options::nudge), and
+  // V53 likewise: a value a few ulps from an integer may fall on either side,
+  // a large exponent magnifies a few ulps of its base.
   enum : int { kDirectedRecomputations = 8 };
   exact::Outcome directed_[kDirectedRecomputations];
   bool sawJump_ = false;  // an evaluation called a function that jumps at integers
