@@ -39,6 +39,24 @@ int Trunc(mpfr_ptr r, const mpfr_t* a) { return IntegerTernary(mpfr_trunc(r, Nud
 int Floor(mpfr_ptr r, const mpfr_t* a) { return IntegerTernary(mpfr_floor(r, Nudged(a[0]).get())); }
 int Ceil(mpfr_ptr r, const mpfr_t* a) { return IntegerTernary(mpfr_ceil(r, Nudged(a[0]).get())); }
 
+// The second operand where it is less (greater), else the first: of two
+// equal zeros the first, whatever their signs, as the routine's min and max
+// give it. A NaN makes the result NaN.
+int Min(mpfr_ptr result, const mpfr_t* a) {
+  if (mpfr_nan_p(a[0]) || mpfr_nan_p(a[1])) {
+    mpfr_set_nan(result);
+    return 0;
+  }
+  return mpfr_set(result, mpfr_less_p(a[1], a[0]) ? a[1] : a[0], gRounding);
+}
+int Max(mpfr_ptr result, const mpfr_t* a) {
+  if (mpfr_nan_p(a[0]) || mpfr_nan_p(a[1])) {
+    mpfr_set_nan(result);
+    return 0;
+  }
+  return mpfr_set(result, mpfr_greater_p(a[1], a[0]) ? a[1] : a[0], gRounding);
+}
+
 // -1 or 1, and a zero itself, its sign kept (as the x87's sign built-in
 // keeps it: atan2 tells the two zeros apart).
 int Sign(mpfr_ptr result, const mpfr_t* a) {
@@ -166,8 +184,8 @@ constexpr Function kBuiltins[] = {
     {"rad", 1, Radians},
     {"pow", 2, Power},
     {"atan2", 2, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_atan2(r, a[0], a[1], gRounding); }},
-    {"min", 2, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_min(r, a[0], a[1], gRounding); }},
-    {"max", 2, [](mpfr_ptr r, const mpfr_t* a) { return mpfr_max(r, a[0], a[1], gRounding); }},
+    {"min", 2, Min},
+    {"max", 2, Max},
 };
 
 // The bench's user functions (app/user_functions.h), which the reference

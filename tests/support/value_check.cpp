@@ -247,15 +247,16 @@ bool Expectation::HasRecomputedValue() const {
   return false;
 }
 
-// |shown - centre| <= max(1e-12 |centre|, the spread of the evaluations):
-// the distance between the least and the greatest of the values of every
-// evaluation that has one, rounded to nearest, up or down, nudged or not,
-// and of those values rounded to doubles. Where they agree, 1e-12 holds;
-// where they scatter, the expression is that sensitive to rounding.
+// shown must lie between the least and the greatest of the values of the
+// evaluations (every one that has a value, rounded to nearest, up or down,
+// nudged or not, and those values rounded to doubles), widened on either
+// side by 1e-12 of the larger magnitude. Where they agree, that is 1e-12
+// relative of centre; where they scatter, the expression is that sensitive
+// to rounding. centre is the value the evaluations start from.
 bool Expectation::WithinTolerance(double shown, const mpfr_t centre) const {
   const WidestRange range;
-  mpfr_t tolerance, distance, rounded, least, greatest;
-  mpfr_inits2(kWorkBits, tolerance, distance, rounded, least, greatest, static_cast<mpfr_ptr>(nullptr));
+  mpfr_t margin, rounded, least, greatest;
+  mpfr_inits2(kWorkBits, margin, rounded, least, greatest, static_cast<mpfr_ptr>(nullptr));
   mpfr_set(least, centre, MPFR_RNDN);
   mpfr_set(greatest, centre, MPFR_RNDN);
   const exact::Outcome* evaluations[3 + kDirectedRecomputations] = {&exact_, &double_, &machine_};
@@ -268,14 +269,14 @@ bool Expectation::WithinTolerance(double shown, const mpfr_t centre) const {
       if (mpfr_cmp(value, greatest) > 0) mpfr_set(greatest, value, MPFR_RNDN);
     }
   }
-  mpfr_mul_d(tolerance, centre, kRelativeTolerance, MPFR_RNDN);
-  mpfr_abs(tolerance, tolerance, MPFR_RNDN);
-  Distance(distance, greatest, least);
-  Widen(tolerance, distance);
+  if (mpfr_cmpabs(least, greatest) > 0) mpfr_abs(margin, least, MPFR_RNDN);
+  else mpfr_abs(margin, greatest, MPFR_RNDN);
+  mpfr_mul_d(margin, margin, kRelativeTolerance, MPFR_RNDN);
+  mpfr_sub(least, least, margin, MPFR_RNDN);
+  mpfr_add(greatest, greatest, margin, MPFR_RNDN);
   mpfr_set_d(rounded, shown, MPFR_RNDN);
-  Distance(distance, rounded, centre);
-  const bool within = !std::isnan(shown) && mpfr_cmp(distance, tolerance) <= 0;
-  mpfr_clears(tolerance, distance, rounded, least, greatest, static_cast<mpfr_ptr>(nullptr));
+  const bool within = !std::isnan(shown) && mpfr_cmp(rounded, least) >= 0 && mpfr_cmp(rounded, greatest) <= 0;
+  mpfr_clears(margin, rounded, least, greatest, static_cast<mpfr_ptr>(nullptr));
   return within;
 }
 
