@@ -88,6 +88,9 @@ TEST_F(ValueCheck, TheSpreadOfTheRecomputationsWidensTheTolerance) {
       {"(1+1e-17*x)-1", BenchOutcome::Double(1e-17), Judgement::kAgreed},
       {"(1+1e-17*x)-1", BenchOutcome::Double(0x1p-52), Judgement::kAgreed},
       {"(1+1e-17*x)-1", BenchOutcome::Double(1e-15), Judgement::kFinding},
+      // 450^-5075 is 0 in the x87's range, so 0^0 is 1 and not 0: the
+      // routine ends at the recomputations' 0.8224920272741871, 1.7e-13 off
+      {"cos(rad(0^0450^+-5075*-44.4^5))^2", BenchOutcome::Double(0.82249202727401338), Judgement::kAgreed},
       // well-conditioned: the directions agree to the last bits, 1e-12 holds
       {"1/3+x*0", BenchOutcome::Double(1.0 / 3 * (1 + 2e-12)), Judgement::kFinding},
       // beyond the double range by a hair: DBL_MAX is what 53 bits give

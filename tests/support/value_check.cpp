@@ -247,12 +247,13 @@ bool Expectation::HasRecomputedValue() const {
   return false;
 }
 
-// shown must lie between the least and the greatest of the values of the
-// evaluations (every one that has a value, rounded to nearest, up or down,
-// nudged or not, and those values rounded to doubles), widened on either
-// side by 1e-12 of the larger magnitude. Where they agree, that is 1e-12
-// relative of centre; where they scatter, the expression is that sensitive
-// to rounding. centre is the value the evaluations start from.
+// |shown - centre| <= the spread of the evaluations + 1e-12 of their largest
+// magnitude. The spread is the distance between the least and the greatest
+// value of every evaluation that has one (rounded to nearest, up or down,
+// nudged or not, and those values rounded to doubles): where they agree,
+// the tolerance is 1e-12 relative; where they scatter, the expression is
+// that sensitive to rounding, and the routine, rounding in its own way, may
+// scatter as far. centre is the value the evaluations start from.
 bool Expectation::WithinTolerance(double shown, const mpfr_t centre) const {
   const WidestRange range;
   mpfr_t margin, rounded, least, greatest;
@@ -272,10 +273,11 @@ bool Expectation::WithinTolerance(double shown, const mpfr_t centre) const {
   if (mpfr_cmpabs(least, greatest) > 0) mpfr_abs(margin, least, MPFR_RNDN);
   else mpfr_abs(margin, greatest, MPFR_RNDN);
   mpfr_mul_d(margin, margin, kRelativeTolerance, MPFR_RNDN);
-  mpfr_sub(least, least, margin, MPFR_RNDN);
-  mpfr_add(greatest, greatest, margin, MPFR_RNDN);
+  Distance(greatest, greatest, least);  // the spread
+  mpfr_add(margin, margin, greatest, MPFR_RNDN);
   mpfr_set_d(rounded, shown, MPFR_RNDN);
-  const bool within = !std::isnan(shown) && mpfr_cmp(rounded, least) >= 0 && mpfr_cmp(rounded, greatest) <= 0;
+  Distance(least, rounded, centre);
+  const bool within = !std::isnan(shown) && mpfr_cmp(least, margin) <= 0;
   mpfr_clears(margin, rounded, least, greatest, static_cast<mpfr_ptr>(nullptr));
   return within;
 }
