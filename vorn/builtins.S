@@ -212,46 +212,45 @@ vorn_cos:                               # x
         fcos                            # cos x
         ret
 
-# tan x = tan r for an even quadrant, -1/tan r for an odd one.
-vorn_tan:                               # x
+# 1 and tan r above it, with x = r + n*pi/2 and n mod 4 in eax: reduced as
+# sin and cos are, or by the unit itself (n = 0) below 0.75 and from 2^30
+# on.                                                  x
+vorn_tan_parts:
         call    vorn_reduces
         test    eax, eax
-        jz      2f
+        jz      1f
         call    vorn_reduce_half_pi     # r            eax = n mod 4
         fptan                           # 1 tan r
-        test    eax, 1
-        jz      1f
-        fdivrp  st(1), st               # 1/tan r
-        fchs                            # -1/tan r
         ret
-2:      fptan                           # 1 tan x, or x with C2 set beyond 2^63
+1:      fptan                           # 1 tan x, or x with C2 set beyond 2^63
         fnstsw  ax
         test    ah, 4
-        jz      1f
+        jz      2f
         call    vorn_reduce_2pi         # r
-        fptan                           # 1 tan x
-1:      fstp    st(0)                   # tan x
+        fptan                           # 1 tan r
+2:      xor     eax, eax                # n = 0
+        ret
+
+# tan x = tan r for an even quadrant, -1/tan r for an odd one.
+vorn_tan:                               # x
+        call    vorn_tan_parts          # 1 tan r
+        test    eax, 1
+        jnz     1f
+        fstp    st(0)                   # tan x
+        ret
+1:      fdivrp  st(1), st               # 1/tan r
+        fchs                            # -1/tan r
         ret
 
 # cot x = 1/tan r for an even quadrant, -tan r for an odd one.
 vorn_cot:                               # x
-        call    vorn_reduces
-        test    eax, eax
-        jz      2f
-        call    vorn_reduce_half_pi     # r            eax = n mod 4
-        fptan                           # 1 tan r
+        call    vorn_tan_parts          # 1 tan r
         test    eax, 1
-        jz      1f
-        fstp    st(0)                   # tan r
-        fchs                            # -tan r
+        jnz     1f
+        fdivrp  st(1), st               # 1/tan x
         ret
-2:      fptan                           # 1 tan x, or x with C2 set beyond 2^63
-        fnstsw  ax
-        test    ah, 4
-        jz      1f
-        call    vorn_reduce_2pi         # r
-        fptan                           # 1 tan x
-1:      fdivrp  st(1), st               # 1/tan x
+1:      fstp    st(0)                   # tan r
+        fchs                            # -tan r
         ret
 
 vorn_asin:                              # x
