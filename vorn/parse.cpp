@@ -71,8 +71,74 @@ long double Arithmetic(NodeKind kind, long double x, long double y) {
   }
 }
 
+// The caller's control and status words, read without waiting.
+struct CallerFpu {
+  uint16_t control;
+  uint16_t status;
+};
+
+enum : uint16_t { kExceptionFlags = 0x003F, kErrorSummary = 0x0080 };
+
+CallerFpu ReadCallerFpu() {
+  CallerFpu fpu;
+  asm volatile("fnstcw %0\n\tfnstsw %1" : "=m"(fpu.control), "=m"(fpu.status));
+  return fpu;
+}
+
+// Whether the four operations on two finite doubles may run in the caller's
+// state as it is: computed at 64 bits and to nearest they cannot overflow,
+// divide by zero (that is never folded) or be invalid, so only the
+// denormal-operand, underflow and precision exceptions must be masked, and
+// no unmasked exception may be pending. That is the process's own state,
+// 0x1332, the usual case; reading it costs far less than setting the
+// environment aside and back.
+bool LetsArithmeticRun(const CallerFpu& fpu) {
+  enum : uint16_t {
+    kMustBeMasked = 0x0032,  // precision, underflow, denormal operand
+    kPrecisionAndRounding = 0x0F00,
+    kExtendedToNearest = 0x0300,  // 64-bit significand, round to nearest
+  };
+  return (fpu.control & kMustBeMasked) == kMustBeMasked &&
+         (fpu.control & kPrecisionAndRounding) == kExtendedToNearest &&
+         (fpu.status & ~fpu.control & kExceptionFlags) == 0;
+}
+
+// Puts the exception flags back as the caller had them: the operations may
+// have raised the masked ones, which stick. Clearing them all is cheap; only
+// where the caller had some and more were raised must the environment be
+// rewritten.
+void RestoreFlags(uint16_t status) {
+  uint16_t now;
+  asm volatile("fnstsw %0" : "=m"(now));
+  if (((now ^ status) & kExceptionFlags) == 0) return;
+  if ((status & kExceptionFlags) == 0) {
+    asm volatile("fnclex" ::: "memory");
+    return;
+  }
+  struct {
+    uint16_t control, unused1, status, unused2;
+    uint8_t rest[20];
+  } environment;
+  asm volatile("fnstenv %0" : "=m"(environment));
+  environment.status = uint16_t((environment.status & ~(kExceptionFlags | kErrorSummary)) |
+                                (status & kExceptionFlags));
+  asm volatile("fldenv %0" : : "m"(environment) : "memory");
+}
+
 bool FoldArithmetic(NodeKind kind, double a, double b, double* out) {
   if (kind == NodeKind::kDiv && b == 0) return false;  // the routine divides by zero
+  const CallerFpu caller = ReadCallerFpu();
+  if (LetsArithmeticRun(caller)) {
+    Pin(a);
+    Pin(b);
+    double folded = 0;
+    bool exact = ExactDouble(Arithmetic(kind, a, b), &folded);
+    Pin(folded);
+    Pin(exact);
+    RestoreFlags(caller.status);
+    if (exact) *out = folded;
+    return exact;
+  }
   QuietFpu quiet;
   Pin(a);
   Pin(b);

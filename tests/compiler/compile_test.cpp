@@ -476,13 +476,21 @@ FpuWords ReadFpuWords() {
   return w;
 }
 
-// Loads control with a division-by-zero flag pending (when asked): raised
-// while masked, then unmasked, so that the next waiting x87 instruction
-// would trap.
-void LoadCallerFpu(uint16_t control, bool pendingFlag) {
+// What the caller's status word holds before the compile.
+enum class CallerFlags {
+  kNone,
+  kPendingDivision,  // raised while masked, then unmasked: the next waiting instruction would trap
+  kPrecision,        // raised and masked: it only sticks
+};
+
+void LoadCallerFpu(uint16_t control, CallerFlags flags) {
   const uint16_t masked = 0x037F;
   asm volatile("fnclex\n\tfldcw %0" : : "m"(masked) : "memory");
-  if (pendingFlag) asm volatile("fld1\n\tfldz\n\tfdivrp\n\tfstp %%st(0)" : : : "memory");
+  if (flags == CallerFlags::kPendingDivision)
+    asm volatile("fld1\n\tfldz\n\tfdivrp\n\tfstp %%st(0)" : : : "memory");
+  if (flags == CallerFlags::kPrecision)  // 1/3 is inexact
+    asm volatile("fld1\n\tfld1\n\tfadd %%st(0), %%st\n\tfadd %%st(1), %%st\n\tfdivrp\n\tfstp %%st(0)"
+                 : : : "memory");
   asm volatile("fldcw %0" : : "m"(control) : "memory");
 }
 
@@ -502,9 +510,9 @@ TEST_F(Compile, CompilingRaisesNoFloatingPointExceptionWhateverTheCallersState) 
   const char* const texts[] = {"4e-309^-16", "1e-150^-33", "1e-300^-20", "2^-1074",
                                "1e-320*3 + 1/3", "1e308*1e308", "0.1^-64", "(1/3)^3"};
   for (uint16_t control : controls) {
-    for (bool pending : {false, true}) {
+    for (CallerFlags flags : {CallerFlags::kNone, CallerFlags::kPendingDivision, CallerFlags::kPrecision}) {
       for (const char* text : texts) {
-        LoadCallerFpu(control, pending);
+        LoadCallerFpu(control, flags);
         const FpuWords before = ReadFpuWords();
         const int32_t result = Run(text);
         const FpuWords after = ReadFpuWords();
