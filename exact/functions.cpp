@@ -34,6 +34,20 @@ class Nudged {
   Number moved_;
 };
 
+// Whether a lies within widening nudges of an integer n (n written to
+// integer): the span a - step .. a + step, step = |a| 2^(kNudgeUlpBits +
+// widening - p), holds n.
+bool NearInteger(mpfr_srcptr a, mpfr_ptr n, int widening = 0) {
+  if (!mpfr_number_p(a)) return false;
+  mpfr_rint(n, a, MPFR_RNDN);
+  if (mpfr_zero_p(a)) return true;
+  Number distance{int(mpfr_get_prec(a)) + 2}, step{int(mpfr_get_prec(a))};
+  mpfr_sub(distance.value, a, n, MPFR_RNDN);
+  mpfr_abs(step.value, a, MPFR_RNDN);
+  mpfr_mul_2si(step.value, step.value, kNudgeUlpBits + widening - mpfr_get_prec(a), MPFR_RNDN);
+  return mpfr_cmpabs(distance.value, step.value) <= 0;
+}
+
 int Round(mpfr_ptr r, const mpfr_t* a) { return IntegerTernary(mpfr_rint(r, Nudged(a[0]).get(), MPFR_RNDN)); }
 int Trunc(mpfr_ptr r, const mpfr_t* a) { return IntegerTernary(mpfr_trunc(r, Nudged(a[0]).get())); }
 int Floor(mpfr_ptr r, const mpfr_t* a) { return IntegerTernary(mpfr_floor(r, Nudged(a[0]).get())); }
@@ -70,9 +84,19 @@ int Sign(mpfr_ptr result, const mpfr_t* a) {
 
 // x - trunc(x), with IEEE's signs of zero: a negative integer gives +0. The
 // difference has no more bits than x, so it is exact at x's precision.
+// Nudged, a value within the nudge of an integer may be just past it or just
+// short of it, and its fraction anything from 0 to almost 1: the nudge down
+// gives the one end, the nudge up the other.
 int Frac(mpfr_ptr result, const mpfr_t* a) {
-  const Nudged x(a[0]);
   Number integer{int(mpfr_get_prec(a[0]))};
+  if (gNudge != 0 && NearInteger(a[0], integer.value)) {
+    if (gNudge < 0) return mpfr_set_zero(result, mpfr_signbit(a[0]) ? -1 : 1), 0;
+    mpfr_set_si_2exp(result, 1, 0, MPFR_RNDN);
+    mpfr_nextbelow(result);  // 1 less one ulp of the result
+    if (mpfr_signbit(a[0])) mpfr_neg(result, result, MPFR_RNDN);
+    return 0;
+  }
+  const Nudged x(a[0]);
   mpfr_trunc(integer.value, x.get());
   return mpfr_sub(result, x.get(), integer.value, gRounding);
 }
@@ -231,8 +255,16 @@ int Multiply(mpfr_ptr result, const mpfr_t* a) { return mpfr_mul(result, a[0], a
 int Divide(mpfr_ptr result, const mpfr_t* a) { return mpfr_div(result, a[0], a[1], gRounding); }
 // a^b; nudged, a moves as the arguments of the functions that jump do: a
 // large b magnifies a few ulps of a into any value from 0 to beyond range.
+// Nudged, also an exponent near an integer is taken as that integer for a
+// negative base: the routine may land on it, where the power is defined, or
+// beside it, where it is not. Near means within 2^8 nudges, since the nudges
+// of the powers inside it have moved it further.
 int Power(mpfr_ptr result, const mpfr_t* a) {
-  return mpfr_pow(result, Nudged(a[0]).get(), a[1], gRounding);
+  enum : int { kExponentWidening = 8 };
+  Number exponent{int(mpfr_get_prec(a[1]))};
+  if (gNudge == 0 || !(mpfr_cmp_ui(a[0], 0) < 0) || !NearInteger(a[1], exponent.value, kExponentWidening))
+    mpfr_set(exponent.value, a[1], MPFR_RNDN);
+  return mpfr_pow(result, Nudged(a[0]).get(), exponent.value, gRounding);
 }
 int Negate(mpfr_ptr result, const mpfr_t* a) { return mpfr_neg(result, a[0], gRounding); }
 

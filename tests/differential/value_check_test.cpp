@@ -183,6 +183,15 @@ TEST_F(ValueCheck, JumpsAndLargePowersAreJudgedByTheirNudgedRecomputations) {
       {"(1e300*(1e300*1e300+1e300)^-0.5)^1e300*0+1", BenchOutcome::Fault(kOverflow), Judgement::kAgreed},
       {"(1e300*(1e300*1e300+1e300)^-0.5)^1e300*0+1", BenchOutcome::Double(1), Judgement::kAgreed},
       {"2^10*(1+x*0)", BenchOutcome::Double(1024 * (1 + 1e-11)), Judgement::kFinding},
+      // frac of a value a few ulps from an integer: anything in [0, 1) or (-1, 0]
+      {"-2.75*frac(9007199254740993 / (-2.75)^-3)", BenchOutcome::Double(2.70703125), Judgement::kAgreed},
+      {"-2.75*frac(9007199254740993 / (-2.75)^-3)", BenchOutcome::Double(5), Judgement::kFinding},
+      // (3^1.5)^4 is 729 to the last bits: the routine may find it an integer
+      // and overflow where the reference sees no integer and no value
+      {"(sinh(-1075))^((3^1.5)^4)/0", BenchOutcome::Fault(kOverflow), Judgement::kAgreed},
+      // at a pole, where rounding alone gives a value
+      {"recip(acos(cos(-1))-1)", BenchOutcome::Double(9.2498337454622029e+38), Judgement::kAgreed},
+      {"recip(1-1)", BenchOutcome::Double(1e300), Judgement::kFinding},
       // 3*(1/3) rounded down is below 1: its floor may honestly be 0
       {"floor(3*(1/3))", BenchOutcome::Double(0), Judgement::kAgreed},
       {"floor(2.5+x*0)", BenchOutcome::Double(2), Judgement::kAgreed},

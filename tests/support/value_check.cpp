@@ -288,8 +288,12 @@ Judgement Expectation::JudgeDouble(double shown, char* report) const {
     if (WithinTolerance(shown, exact_.value.value)) return Judgement::kAgreed;
     return Finding(bench, "the double is further from the exact value than the tolerance", report);
   }
-  // V undefined or out of range by a hair: a recomputation with a value is
-  // what the routine may honestly have computed.
+  // V undefined, a recomputation not: the expression sits on a pole or at
+  // the edge of a domain, where only rounding decides whether there is a
+  // value and how large it is. Any double is honest there.
+  if (exact_.verdict == exact::Verdict::kUndefined && HasRecomputedValue()) return Judgement::kAgreed;
+  // V out of range by a hair: a recomputation with a value is what the
+  // routine may honestly have computed.
   const exact::Outcome* recomputations[2 + kDirectedRecomputations] = {&double_, &machine_};
   for (int i = 0; i < kDirectedRecomputations; ++i) recomputations[2 + i] = &directed_[i];
   for (const exact::Outcome* r : recomputations)
