@@ -88,8 +88,9 @@ int Sign(mpfr_ptr result, const mpfr_t* a) {
 // short of it, and its fraction anything from 0 to almost 1: the nudge down
 // gives the one end, the nudge up the other.
 int Frac(mpfr_ptr result, const mpfr_t* a) {
+  enum : int { kArgumentWidening = 8 };  // the nudges of powers inside it moved it further
   Number integer{int(mpfr_get_prec(a[0]))};
-  if (gNudge != 0 && NearInteger(a[0], integer.value)) {
+  if (gNudge != 0 && NearInteger(a[0], integer.value, kArgumentWidening)) {
     if (gNudge < 0) return mpfr_set_zero(result, mpfr_signbit(a[0]) ? -1 : 1), 0;
     mpfr_set_si_2exp(result, 1, 0, MPFR_RNDN);
     mpfr_nextbelow(result);  // 1 less one ulp of the result
@@ -255,15 +256,19 @@ int Multiply(mpfr_ptr result, const mpfr_t* a) { return mpfr_mul(result, a[0], a
 int Divide(mpfr_ptr result, const mpfr_t* a) { return mpfr_div(result, a[0], a[1], gRounding); }
 // a^b; nudged, a moves as the arguments of the functions that jump do: a
 // large b magnifies a few ulps of a into any value from 0 to beyond range.
-// Nudged, also an exponent near an integer is taken as that integer for a
-// negative base: the routine may land on it, where the power is defined, or
-// beside it, where it is not. Near means within 2^8 nudges, since the nudges
-// of the powers inside it have moved it further.
+// Nudged, also an exponent near an integer goes to one side or the other
+// for a negative base: the routine may land on the integer, where the power
+// is defined (nudged up: the integer itself), or beside it, where it is not
+// (nudged down: just past it). Near means within 2^8 nudges, since the
+// nudges of the powers inside it have moved it further.
 int Power(mpfr_ptr result, const mpfr_t* a) {
   enum : int { kExponentWidening = 8 };
   Number exponent{int(mpfr_get_prec(a[1]))};
-  if (gNudge == 0 || !(mpfr_cmp_ui(a[0], 0) < 0) || !NearInteger(a[1], exponent.value, kExponentWidening))
+  if (gNudge == 0 || !(mpfr_cmp_ui(a[0], 0) < 0) || !NearInteger(a[1], exponent.value, kExponentWidening)) {
     mpfr_set(exponent.value, a[1], MPFR_RNDN);
+  } else if (gNudge < 0) {
+    mpfr_nextabove(exponent.value);  // no integer: the power of a negative base is undefined
+  }
   return mpfr_pow(result, Nudged(a[0]).get(), exponent.value, gRounding);
 }
 int Negate(mpfr_ptr result, const mpfr_t* a) { return mpfr_neg(result, a[0], gRounding); }

@@ -189,6 +189,11 @@ TEST_F(ValueCheck, JumpsAndLargePowersAreJudgedByTheirNudgedRecomputations) {
       // (3^1.5)^4 is 729 to the last bits: the routine may find it an integer
       // and overflow where the reference sees no integer and no value
       {"(sinh(-1075))^((3^1.5)^4)/0", BenchOutcome::Fault(kOverflow), Judgement::kAgreed},
+      // pow(1e22, 0.5) is 1e11 to the last bits: an even integer for the
+      // reference, maybe none for the routine, which then finds -2.75^b invalid
+      {"(-2.75)^(pow(1e22,0.5)+0)", BenchOutcome::Fault(kInvalid), Judgement::kAgreed},
+      {"(-2.75)^(pow(1e22,0.5)+0)", BenchOutcome::Fault(kOverflow), Judgement::kAgreed},
+      {"frac(cbrt(11-0)^33/0.5)*-2.75", BenchOutcome::Double(-2.7499995082616806), Judgement::kAgreed},
       // at a pole, where rounding alone gives a value
       {"recip(acos(cos(-1))-1)", BenchOutcome::Double(9.2498337454622029e+38), Judgement::kAgreed},
       {"recip(1-1)", BenchOutcome::Double(1e300), Judgement::kFinding},
