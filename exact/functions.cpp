@@ -56,20 +56,16 @@ int Ceil(mpfr_ptr r, const mpfr_t* a) { return IntegerTernary(mpfr_ceil(r, Nudge
 // The second operand where it is less (greater), else the first: of two
 // equal zeros the first, whatever their signs, as the routine's min and max
 // give it. A NaN makes the result NaN.
-int Min(mpfr_ptr result, const mpfr_t* a) {
+template <int (*secondWins)(mpfr_srcptr, mpfr_srcptr)>
+int FirstUnlessSecondWins(mpfr_ptr result, const mpfr_t* a) {
   if (mpfr_nan_p(a[0]) || mpfr_nan_p(a[1])) {
     mpfr_set_nan(result);
     return 0;
   }
-  return mpfr_set(result, mpfr_less_p(a[1], a[0]) ? a[1] : a[0], gRounding);
+  return mpfr_set(result, secondWins(a[1], a[0]) ? a[1] : a[0], gRounding);
 }
-int Max(mpfr_ptr result, const mpfr_t* a) {
-  if (mpfr_nan_p(a[0]) || mpfr_nan_p(a[1])) {
-    mpfr_set_nan(result);
-    return 0;
-  }
-  return mpfr_set(result, mpfr_greater_p(a[1], a[0]) ? a[1] : a[0], gRounding);
-}
+constexpr Compute Min = FirstUnlessSecondWins<mpfr_less_p>;
+constexpr Compute Max = FirstUnlessSecondWins<mpfr_greater_p>;
 
 // -1 or 1, and a zero itself, its sign kept (as the x87's sign built-in
 // keeps it: atan2 tells the two zeros apart).

@@ -1,5 +1,6 @@
-// The processor probe, the clock-tick figure of one run of a routine and the
-// ticks of one run among many back to back.
+// What the processor offers for timing (CPUID, the time-stamp counter), the
+// ticks one run of a routine takes on its own, and the ticks of one run among
+// many back to back.
 #pragma once
 
 #include <cstddef>
@@ -12,10 +13,10 @@
 extern char CpuVendor[13];
 
 // 1 when the clock ticks are measured, 0 when the figure is "NOT AVAILABLE".
-// Decided once by the set-up, right after ProbeCpu.
+// Set once when the program starts, right after ProbeCpu.
 extern uint8_t TimingAvailable;
 
-// The smallest duration of an empty measurement, renewed by every MeasureTicks.
+// The shortest empty pair of counter readings, renewed by every MeasureTicks.
 extern uint32_t BaselineTicks;
 
 // Executes CPUID leaf 0 and writes EBX, EDX, ECX into bytes 0 to 11 of buffer

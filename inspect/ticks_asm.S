@@ -1,5 +1,6 @@
-// The two instructions of the probe and the measurement that C++ cannot say,
-// CPUID leaf 0 and RDTSC, and the empty routine of the loop measurement. System V AMD64: the first argument arrives in rdi.
+// The two instructions that C++ cannot say, CPUID leaf 0 and RDTSC, and the
+// empty routine the loop figure subtracts. System V AMD64: the first argument
+// arrives in rdi.
 
         .text
 
@@ -27,7 +28,7 @@ ProbeCpu:
 
 // void ReadTimeStamp(uint64_t* cell)
 // Stores the time-stamp counter into cell, low half first. Deliberately
-// without a serialising instruction: both measurement loops read through this
+// without a serialising instruction: both timing loops read through this
 // same routine, so its own cost drops out of the difference.
         .globl  ReadTimeStamp
         .type   ReadTimeStamp, @function

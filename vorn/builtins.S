@@ -13,6 +13,14 @@
 # Comments show the x87 stack after each instruction, top first.
 
         .intel_syntax noprefix
+
+# Bounds in single precision, loaded through [rsp] (no data addresses).
+        .set    kSingle64, 0x42800000           # 64
+        .set    kSingle2To30, 0x4E800000        # 2^30
+        .set    kSingle2To32, 0x4F800000        # 2^32
+        .set    kSingle2To80, 0x67800000        # 2^80
+        .set    kSingleThreeQuarters, 0x3F400000  # 0.75
+
         .text
 
 # ---------------------------------------------------------------- helpers
@@ -96,11 +104,11 @@ vorn_reduces:
         xor     eax, eax
         fld     st(0)                   # x x
         fabs                            # |x| x
-        mov     dword ptr [rsp], 0x4E800000     # 2^30 in single precision
+        mov     dword ptr [rsp], kSingle2To30
         fld     dword ptr [rsp]         # 2^30 |x| x
         fucomip st, st(1)               # |x| x        flags: 2^30 against |x|
         jbe     1f                      # |x| >= 2^30, or not a number
-        mov     dword ptr [rsp], 0x3F400000     # 0.75
+        mov     dword ptr [rsp], kSingleThreeQuarters
         fld     dword ptr [rsp]         # 0.75 |x| x
         fucomip st, st(1)               # |x| x        flags: 0.75 against |x|
         ja      1f                      # |x| < 0.75
@@ -290,7 +298,8 @@ vorn_sinh:                              # x
         fnstsw  ax
         mov     edx, eax                # the sign kept in dh (bit 1) to the end
         fabs                            # |x|
-        call    vorn_is_large           # |x|          eax = 1 from 64 on
+        mov     ecx, kSingle64
+        call    vorn_at_least           # |x|          eax = 1 from 64 on
         test    eax, eax
         jz      2f
         call    vorn_half_exp           # sinh |x|     (e^-|x| is below its last bit)
@@ -311,7 +320,8 @@ vorn_sinh:                              # x
 # the unit's range overflows.
 vorn_cosh:                              # x
         fabs                            # |x|
-        call    vorn_is_large           # |x|          eax = 1 from 64 on
+        mov     ecx, kSingle64
+        call    vorn_at_least           # |x|          eax = 1 from 64 on
         test    eax, eax
         jnz     vorn_half_exp
         call    vorn_exp                # v            v = e^|x|
@@ -328,17 +338,17 @@ vorn_half_exp:
         fsubp   st(1), st               # t-1
         jmp     vorn_exp2_core          # e^a / 2
 
-# eax = 1 for a >= 64 (a not negative), else 0.        a
-vorn_is_large:
+# eax = 1 for a >= the single-precision bound in ecx, else 0; ecx is lost. a
+vorn_at_least:
         push    rax
         push    rax                     # 8 bytes at [rsp]
+        mov     dword ptr [rsp], ecx    # the bound
+        fld     dword ptr [rsp]         # bound a
+        pop     rcx
+        pop     rcx
         xor     eax, eax
-        mov     dword ptr [rsp], 0x42800000     # 64 in single precision
-        fld     dword ptr [rsp]         # 64 a
-        pop     rcx
-        pop     rcx
-        fucomip st, st(1)               # a            flags: 64 against a
-        ja      1f                      # a < 64
+        fucomip st, st(1)               # a            flags: bound against a
+        ja      1f                      # a < bound
         mov     eax, 1
 1:      ret
 
@@ -348,7 +358,8 @@ vorn_tanh:                              # x
         fnstsw  ax
         mov     edx, eax                # the sign kept in dh (bit 1) to the end
         fabs                            # |x|
-        call    vorn_is_large           # |x|          eax = 1 from 64 on
+        mov     ecx, kSingle64
+        call    vorn_at_least           # |x|          eax = 1 from 64 on
         test    eax, eax
         jz      2f
         fstp    st(0)                   # (empty)
@@ -470,7 +481,8 @@ vorn_asinh:                             # x
         fnstsw  ax
         mov     edx, eax                # the sign kept in dh (bit 1) to the end
         fabs                            # a            a = |x|
-        call    vorn_is_huge            # a            eax = 1 from 2^32 on
+        mov     ecx, kSingle2To32
+        call    vorn_at_least           # a            eax = 1 from 2^32 on
         test    eax, eax
         jz      1f
         call    vorn_ln_twice           # asinh a      a² could leave the unit's range
@@ -490,20 +502,6 @@ vorn_asinh:                             # x
         fchs                            # asinh x for negative x
 3:      ret
 
-# eax = 1 for a >= 2^32, else 0.                       a
-vorn_is_huge:
-        push    rax
-        push    rax                     # 8 bytes at [rsp]
-        xor     eax, eax
-        mov     dword ptr [rsp], 0x4F800000     # 2^32 in single precision
-        fld     dword ptr [rsp]         # 2^32 a
-        pop     rcx
-        pop     rcx
-        fucomip st, st(1)               # a            flags: 2^32 against a
-        ja      1f                      # a < 2^32
-        mov     eax, 1
-1:      ret
-
 # ln 2a: asinh a and acosh a from a = 2^32 on, where they differ from it by
 # less than 1/(4a²), below the last bit.               a
 vorn_ln_twice:
@@ -518,7 +516,8 @@ vorn_ln_twice:
 # square root is taken of t and of t+2 apart: sqrt(t) is the invalid
 # operation for any x below 1, however far, and the product cannot overflow.
 vorn_acosh:                             # x
-        call    vorn_is_huge            # x            eax = 1 from 2^32 on
+        mov     ecx, kSingle2To32
+        call    vorn_at_least           # x            eax = 1 from 2^32 on
         test    eax, eax
         jnz     vorn_ln_twice           # ln 2x, off by 1/(4x²): t + s could overflow
         fld1                            # 1 x
@@ -719,7 +718,7 @@ vorn_pow:                               # b a
 vorn_clamp_exponent:
         push    rax
         push    rax                     # 8 bytes at [rsp]
-        mov     dword ptr [rsp], 0x67800000     # 2^80 in single precision
+        mov     dword ptr [rsp], kSingle2To80
         fld     dword ptr [rsp]         # L b
         pop     rcx
         pop     rcx

@@ -125,29 +125,32 @@ void RestoreFlags(uint16_t status) {
   asm volatile("fldenv %0" : : "m"(environment) : "memory");
 }
 
-bool FoldArithmetic(NodeKind kind, double a, double b, double* out) {
-  if (kind == NodeKind::kDiv && b == 0) return false;  // the routine divides by zero
-  const CallerFpu caller = ReadCallerFpu();
-  if (LetsArithmeticRun(caller)) {
-    Pin(a);
-    Pin(b);
-    double folded = 0;
-    bool exact = ExactDouble(Arithmetic(kind, a, b), &folded);
-    Pin(folded);
-    Pin(exact);
-    RestoreFlags(caller.status);
-    if (exact) *out = folded;
-    return exact;
-  }
-  QuietFpu quiet;
+// compute(a, b) as an exact double into *out, or false. The inputs are
+// read, and the result complete, between the environment statements around
+// the call (see Pin).
+template <typename Compute>
+bool PinnedFold(double a, double b, Compute compute, double* out) {
   Pin(a);
   Pin(b);
   double folded = 0;
-  bool exact = ExactDouble(Arithmetic(kind, a, b), &folded);
+  bool exact = ExactDouble(compute(a, b), &folded);
   Pin(folded);
   Pin(exact);
   if (exact) *out = folded;
   return exact;
+}
+
+bool FoldArithmetic(NodeKind kind, double a, double b, double* out) {
+  if (kind == NodeKind::kDiv && b == 0) return false;  // the routine divides by zero
+  auto arithmetic = [kind](double x, double y) { return Arithmetic(kind, x, y); };
+  const CallerFpu caller = ReadCallerFpu();
+  if (LetsArithmeticRun(caller)) {
+    const bool exact = PinnedFold(a, b, arithmetic, out);
+    RestoreFlags(caller.status);
+    return exact;
+  }
+  QuietFpu quiet;
+  return PinnedFold(a, b, arithmetic, out);
 }
 
 // The squarings and multiplications (divisions, for a negative n) that the
@@ -172,13 +175,7 @@ bool FoldIntegerPower(double a, int n, double* out) {
   }
   if (n < 0 && a == 0) return false;  // the routine divides by zero
   QuietFpu quiet;
-  Pin(a);
-  double folded = 0;
-  bool exact = ExactDouble(IntegerPower(a, n), &folded);
-  Pin(folded);
-  Pin(exact);
-  if (exact) *out = folded;
-  return exact;
+  return PinnedFold(a, 0, [n](double x, double) { return IntegerPower(x, n); }, out);
 }
 
 // Whether value is a power of two whose reciprocal is a normal double: then

@@ -1,4 +1,4 @@
-// vorn-eval's --listing, --ticks and --list, run through the shell.
+// vorn-eval's --listing, --ticks, --loop-ticks and --list, run through the shell.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 

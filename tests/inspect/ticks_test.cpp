@@ -1,5 +1,5 @@
-// The tick measurement with a scripted clock, the decision, and one real
-// measurement of two routines of different cost.
+// The tick figures against a scripted clock, the decision whether to time at
+// all, and real timings of two routines of different cost.
 #include "inspect/ticks.h"
 
 #include <gtest/gtest.h>
@@ -187,7 +187,7 @@ TEST(ProbeTest, ProcessThatMayNotReadTheCounter) {
   EXPECT_EQ(TimingAvailable, 0) << "no vendor";
 }
 
-// A real measurement: compiled, rewritten for this host and timed.
+// Real timings: compiled, rewritten for this host and timed.
 uint8_t Code[kExprCodeBufferSize];
 double Result;
 

@@ -106,10 +106,6 @@ void Distance(mpfr_t difference, const mpfr_t a, const mpfr_t b) {
   mpfr_abs(difference, difference, MPFR_RNDN);
 }
 
-void Widen(mpfr_t tolerance, const mpfr_t candidate) {
-  if (mpfr_cmp(candidate, tolerance) > 0) mpfr_set(tolerance, candidate, MPFR_RNDN);
-}
-
 // The exact evaluation gives up on a trigonometric argument beyond
 // 2^kAffordableExponent; thrown from the observer out of exact::Evaluate,
 // whose objects free themselves.
@@ -241,9 +237,8 @@ void Expectation::Evaluate(const char* text) {
 }
 
 bool Expectation::HasRecomputedValue() const {
-  if (HasValue(double_) || HasValue(machine_)) return true;
-  for (const exact::Outcome& directed : directed_)
-    if (HasValue(directed)) return true;
+  for (int i = 1; i < kEvaluations; ++i)
+    if (HasValue(*evaluations_[i])) return true;
   return false;
 }
 
@@ -260,9 +255,7 @@ bool Expectation::WithinTolerance(double shown, const mpfr_t centre) const {
   mpfr_inits2(kWorkBits, margin, rounded, least, greatest, static_cast<mpfr_ptr>(nullptr));
   mpfr_set(least, centre, MPFR_RNDN);
   mpfr_set(greatest, centre, MPFR_RNDN);
-  const exact::Outcome* evaluations[3 + kDirectedRecomputations] = {&exact_, &double_, &machine_};
-  for (int i = 0; i < kDirectedRecomputations; ++i) evaluations[3 + i] = &directed_[i];
-  for (const exact::Outcome* evaluation : evaluations) {
+  for (const exact::Outcome* evaluation : evaluations_) {
     if (!HasValue(*evaluation)) continue;
     mpfr_set_d(rounded, mpfr_get_d(evaluation->value.value, MPFR_RNDN), MPFR_RNDN);
     for (mpfr_srcptr value : {static_cast<mpfr_srcptr>(evaluation->value.value), static_cast<mpfr_srcptr>(rounded)}) {
@@ -294,10 +287,10 @@ Judgement Expectation::JudgeDouble(double shown, char* report) const {
   if (exact_.verdict == exact::Verdict::kUndefined && HasRecomputedValue()) return Judgement::kAgreed;
   // V out of range by a hair: a recomputation with a value is what the
   // routine may honestly have computed.
-  const exact::Outcome* recomputations[2 + kDirectedRecomputations] = {&double_, &machine_};
-  for (int i = 0; i < kDirectedRecomputations; ++i) recomputations[2 + i] = &directed_[i];
-  for (const exact::Outcome* r : recomputations)
+  for (int i = 1; i < kEvaluations; ++i) {
+    const exact::Outcome* r = evaluations_[i];
     if (HasValue(*r) && WithinTolerance(shown, r->value.value)) return Judgement::kAgreed;
+  }
   if (HasRecomputedValue())
     return Finding(bench, "the double is further from every recomputation than the tolerance", report);
   return Finding(bench,
@@ -309,12 +302,11 @@ Judgement Expectation::JudgeDouble(double shown, char* report) const {
 
 Judgement Expectation::JudgeFault(const char* message, char* report) const {
   const BenchOutcome bench = BenchOutcome::Fault(message);
-  unsigned faults = exact_.faults | double_.faults | machine_.faults |
-                    (userArgumentOutOfRange_ ? exact::kSawOutOfRange : 0u);
-  // Rounded up or down, a computed exponent may stop being an integer, or an
-  // argument leave a domain: what those recomputations meet, the routine may
-  // honestly meet too.
-  for (const exact::Outcome& directed : directed_) faults |= directed.faults;
+  // Rounded up or down or nudged, a computed exponent may stop being an
+  // integer, or an argument leave a domain: what any evaluation meets, the
+  // routine may honestly meet too.
+  unsigned faults = userArgumentOutOfRange_ ? exact::kSawOutOfRange : 0u;
+  for (const exact::Outcome* evaluation : evaluations_) faults |= evaluation->faults;
   if (message == nullptr) return Finding(bench, "a fault without a message", report);
   if (std::strncmp(message, kAccessViolation, sizeof kAccessViolation - 1) == 0)
     return Finding(bench, "an access violation", report);

@@ -108,6 +108,13 @@ class Expectation {
   enum : int { kDirectedRecomputations = 8 };
   exact::Outcome directed_[kDirectedRecomputations];
   bool sawJump_ = false;  // an evaluation called a function that jumps at integers
+
+  // V, then every recomputation: one list for the loops over them.
+  enum : int { kEvaluations = 3 + kDirectedRecomputations };
+  const exact::Outcome* const evaluations_[kEvaluations] = {
+      &exact_,       &double_,      &machine_,     &directed_[0], &directed_[1], &directed_[2],
+      &directed_[3], &directed_[4], &directed_[5], &directed_[6], &directed_[7]};
+  static_assert(kDirectedRecomputations == 8, "every recomputation in evaluations_");
 };
 
 }  // namespace value_check
