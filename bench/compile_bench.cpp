@@ -58,7 +58,11 @@ enum : int {
   kOurCompiles = 1000,      // compiles per round
   kTheirCompiles = 40,      // muParser SetExpr + Eval per round
   kRunCalls = 20000,        // calls per round for every kind of run
+  kPrepares = 100,          // PrepareRoutine calls per round
 };
+
+// Aim: making a compiled routine runnable (PrepareRoutine) takes under 1 us.
+constexpr double kPrepareAimNs = 1000.0;
 
 // Chosen so that every expression of the list is defined at every pair.
 const double kX[kPairs] = {1.1, 1.3, 0.8, 1.2};
@@ -147,6 +151,14 @@ double OurCompileNs(const char* text) {
 }
 
 volatile double Sink;
+
+// Making the compiled routine in CodeBuffer runnable on this host, as the
+// plain evaluation does before every run.
+double PrepareNs() {
+  Clock::time_point start = Clock::now();
+  for (int i = 0; i < kPrepares; ++i) PrepareRoutine(CodeBuffer + 1, kExprRoutineLimit);
+  return NanosecondsSince(start, kPrepares);
+}
 
 double TheirCompileNs(mu::Parser& parser, const char* text) {
   Clock::time_point start = Clock::now();
@@ -248,20 +260,21 @@ double* VariableValue(const char* name) {
 const char* Verdict(bool met) { return met ? "ok" : "MISS"; }
 
 struct Tally {
-  int fits = 0, compile = 0, native = 0, muparser = 0, powers = 0, powerRows = 0;
+  int fits = 0, compile = 0, prepare = 0, native = 0, muparser = 0, powers = 0, powerRows = 0;
 };
 
 void PrintHeader() {
   printf("x, y taken in turn from %d pairs; times in ns, the smallest of %d rounds\n", kPairs,
          kRounds);
-  printf("aims: fits in %d bytes; compile muP/ours >= %.0f; run g++/ours >= %.0f and "
-         "muP/ours >= %.0f; no pow call for an integer power\n",
-         int(kExprRoutineLimit), kCompileAim, kNativeAim, kMuparserRunAim);
-  printf("%2s %5s %5s | %8s %8s %7s | %7s %7s %7s %7s %7s | %-4s %-4s %-4s %-4s %-4s %-5s\n",
-         "#", "bytes", "calls", "comp", "muP", "muP/", "run", "g++", "muP", "g++/", "muP/",
-         "fit", "comp", "g++", "muP", "pow", "agree");
-  printf("%2s %5s %5s | %8s %8s %7s | %7s %7s %7s %7s %7s |\n", "", "", "", "ours", "", "ours",
-         "ours", "", "", "ours", "ours");
+  printf("aims: fits in %d bytes; compile muP/ours >= %.0f; prepare < %.0f ns; run g++/ours "
+         ">= %.0f and muP/ours >= %.0f; no pow call for an integer power\n",
+         int(kExprRoutineLimit), kCompileAim, kPrepareAimNs, kNativeAim, kMuparserRunAim);
+  printf("%2s %5s %5s | %8s %8s %7s | %8s | %7s %7s %7s %7s %7s | %-4s %-4s %-4s %-4s %-4s "
+         "%-4s %-5s\n",
+         "#", "bytes", "calls", "comp", "muP", "muP/", "prepare", "run", "g++", "muP", "g++/",
+         "muP/", "fit", "comp", "prep", "g++", "muP", "pow", "agree");
+  printf("%2s %5s %5s | %8s %8s %7s | %8s | %7s %7s %7s %7s %7s |\n", "", "", "", "ours", "",
+         "ours", "ours", "ours", "", "", "ours", "ours");
 }
 
 // Measures one expression and prints its row.
@@ -290,6 +303,8 @@ void BenchExpression(int n, mu::Parser& parser, double& theirX, double& theirY, 
   ExprCompile(text, CodeBuffer, &ResultValue, &position);
   RoutineShape shape = ShapeOf(CodeBuffer);
   HostRoutine routine = PrepareRoutine(CodeBuffer + 1, kExprRoutineLimit);
+  double prepare = HUGE_VAL;
+  for (int round = 0; round < kRounds; ++round) KeepSmaller(prepare, PrepareNs());
 
   bool agree = ResultsAgree(routine, NativeFunctions[n], parser, x, y, theirX, theirY);
   double oursRun = HUGE_VAL, nativeRun = HUGE_VAL, theirsRun = HUGE_VAL;
@@ -305,21 +320,23 @@ void BenchExpression(int n, mu::Parser& parser, double& theirX, double& theirY, 
   bool fits = shape.bytes > 0 && shape.bytes <= kExprRoutineLimit;
   bool hasPower = strchr(text, '^') != nullptr;
   bool compileMet = compileRatio >= kCompileAim;
+  bool prepareMet = prepare < kPrepareAimNs;
   bool nativeMet = nativeRatio >= kNativeAim;
   bool muparserMet = muparserRatio >= kMuparserRunAim;
 
   tally.fits += fits;
   tally.compile += compileMet;
+  tally.prepare += prepareMet;
   tally.native += nativeMet;
   tally.muparser += muparserMet;
   tally.powerRows += hasPower;
   tally.powers += hasPower && shape.powCalls == 0;
 
-  printf("%2d %5d %5d | %8.1f %8.1f %7.1f | %7.2f %7.2f %7.2f %7.2f %7.2f | %-4s %-4s %-4s "
-         "%-4s %-4s %-5s\n",
-         n + 1, shape.bytes, shape.calls, oursCompile, theirsCompile, compileRatio, oursRun,
-         nativeRun, theirsRun, nativeRatio, muparserRatio, Verdict(fits), Verdict(compileMet),
-         Verdict(nativeMet), Verdict(muparserMet),
+  printf("%2d %5d %5d | %8.1f %8.1f %7.1f | %8.1f | %7.2f %7.2f %7.2f %7.2f %7.2f | %-4s %-4s "
+         "%-4s %-4s %-4s %-4s %-5s\n",
+         n + 1, shape.bytes, shape.calls, oursCompile, theirsCompile, compileRatio, prepare,
+         oursRun, nativeRun, theirsRun, nativeRatio, muparserRatio, Verdict(fits),
+         Verdict(compileMet), Verdict(prepareMet), Verdict(nativeMet), Verdict(muparserMet),
          hasPower ? Verdict(shape.powCalls == 0) : "-", agree ? "yes" : "NO");
 }
 
@@ -401,8 +418,10 @@ int main() {
   }
   printf("\nexpressions: %d\n", int(kBenchExpressions));
   for (int n = 0; n < kBenchExpressions; ++n) printf("%2d  %s\n", n + 1, kExpressions[n]);
-  printf("\naims met: fit %d/%d, compile %d/%d, g++ %d/%d, muP %d/%d, powers %d/%d\n",
-         tally.fits, int(kBenchExpressions), tally.compile, int(kBenchExpressions), tally.native,
+  printf("\naims met: fit %d/%d, compile %d/%d, prepare %d/%d, g++ %d/%d, muP %d/%d, "
+         "powers %d/%d\n",
+         tally.fits, int(kBenchExpressions), tally.compile, int(kBenchExpressions),
+         tally.prepare, int(kBenchExpressions), tally.native,
          int(kBenchExpressions), tally.muparser, int(kBenchExpressions), tally.powers,
          tally.powerRows);
   return 0;
