@@ -6,8 +6,8 @@
 #include "app/program_cells.h"
 #include "app/user_functions.h"
 #include "compiler/vorn.h"
-#include "host/exec_memory.h"
-#include "host/run_routine.h"
+#include "runner/exec_memory.h"
+#include "runner/run_routine.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/float_to_str.h"
-#include "host/run_routine.h"
+#include "classlib/float_to_str.h"
+#include "runner/run_routine.h"
 
 enum : size_t {
   kExpressionTextSize = 200,  // at most 199 characters and the zero

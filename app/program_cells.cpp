@@ -1,7 +1,7 @@
 #include "app/program_cells.h"
 
 #include "app/user_functions.h"
-#include "host/address_check.h"
+#include "runner/address_check.h"
 
 uint8_t CodeBuffer[kExprCodeBufferSize];
 double ResultValue;

@@ -23,10 +23,10 @@
 #include "app/program_cells.h"
 #include "bench/compile_bench_native.h"
 #include "compiler/vorn.h"
-#include "host/address_check.h"
-#include "host/exception.h"
-#include "host/run_routine.h"
-#include "inspect/opcode_table.h"
+#include "runner/address_check.h"
+#include "classlib/exception.h"
+#include "runner/run_routine.h"
+#include "forms/forms.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <numeric>
 
 #include "compiler/vorn.h"
-#include "host/exception.h"
-#include "host/run_routine.h"
+#include "classlib/exception.h"
+#include "runner/run_routine.h"
 #include "inspect/ticks.h"
 
 namespace {

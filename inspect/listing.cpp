@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "compiler/vorn.h"
-#include "inspect/opcode_table.h"
+#include "forms/forms.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/run_routine.h"
+#include "runner/run_routine.h"
 
 // The vendor identification from CPUID leaf 0 (12 bytes), or zero; byte 12 is
 // never written, so the text is always terminated.

@@ -6,7 +6,7 @@
 
 #include "app/evaluate.h"
 #include "compiler/vorn.h"
-#include "host/exception.h"
+#include "classlib/exception.h"
 
 namespace {
 

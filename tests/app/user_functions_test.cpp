@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "app/user_functions.h"
-#include "host/run_routine.h"
+#include "runner/run_routine.h"
 #include "tests/support/hand_routine.h"
 
 namespace {

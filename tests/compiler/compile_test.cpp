@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "compiler/vorn.h"
-#include "inspect/opcode_table.h"
+#include "forms/forms.h"
 #include "tests/compiler/routine_check.h"
 
 namespace {

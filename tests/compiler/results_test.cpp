@@ -9,8 +9,8 @@
 
 #include "app/user_functions.h"
 #include "compiler/vorn.h"
-#include "host/exception.h"
-#include "host/run_routine.h"
+#include "classlib/exception.h"
+#include "runner/run_routine.h"
 #include "tests/compiler/routine_check.h"
 #include "tests/support/ulp.h"
 

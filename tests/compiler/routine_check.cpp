@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "compiler/vorn.h"
-#include "inspect/opcode_table.h"
+#include "forms/forms.h"
 #include "vorn/builtins.h"
 
 namespace {

@@ -16,10 +16,10 @@
 
 #include "app/evaluate.h"
 #include "app/program_cells.h"
-#include "host/address_check.h"
+#include "runner/address_check.h"
 #include "compiler/vorn.h"
-#include "host/exception.h"
-#include "host/run_routine.h"
+#include "classlib/exception.h"
+#include "runner/run_routine.h"
 #include "tests/differential/expression_generator.h"
 #include "tests/support/value_check.h"
 

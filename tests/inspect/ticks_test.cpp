@@ -10,7 +10,7 @@
 #include <string>
 
 #include "compiler/vorn.h"
-#include "host/run_routine.h"
+#include "runner/run_routine.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "app/program_cells.h"
 #include "compiler/vorn.h"
 #include "inspect/listing.h"
-#include "inspect/opcode_table.h"
+#include "forms/forms.h"
 #include "tests/references/routine_expressions.h"
 
 namespace {

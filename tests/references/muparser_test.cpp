@@ -42,8 +42,8 @@
 #include "app/evaluate.h"
 #include "app/program_cells.h"
 #include "compiler/vorn.h"
-#include "host/exception.h"
-#include "host/run_routine.h"
+#include "classlib/exception.h"
+#include "runner/run_routine.h"
 
 namespace {
 

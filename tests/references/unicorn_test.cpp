@@ -31,8 +31,8 @@
 #include "app/program_cells.h"
 #include "app/user_functions.h"
 #include "compiler/vorn.h"
-#include "host/exception.h"
-#include "host/run_routine.h"
+#include "classlib/exception.h"
+#include "runner/run_routine.h"
 #include "tests/references/routine_expressions.h"
 
 namespace {

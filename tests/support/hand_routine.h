@@ -8,7 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "host/run_routine.h"
+#include "runner/run_routine.h"
 
 class HandRoutine {
  public:

@@ -8,7 +8,7 @@
 
 #include <stdexcept>
 
-#include "host/vcl_adapter.h"
+#include "widgets/vcl_adapter.h"
 #include "message_boxes.h"
 
 Q_DECLARE_METATYPE(Qt::Key)

@@ -15,7 +15,7 @@
 
 #include "app/evaluate.h"
 #include "app/program_cells.h"
-#include "app/tform1.h"
+#include "window/tform1.h"
 #include "compiler/vorn.h"
 #include "inspect/listing.h"
 #include "message_boxes.h"

@@ -11,10 +11,10 @@
 
 #include "app/evaluate.h"
 #include "compiler/vorn.h"
-#include "host/exception.h"
-#include "host/run_routine.h"
+#include "classlib/exception.h"
+#include "runner/run_routine.h"
 #include "inspect/listing.h"
-#include "inspect/opcode_table.h"
+#include "forms/forms.h"
 #include "tests/support/value_check.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "host/exec_memory.h"
+#include "runner/exec_memory.h"
 
 #include <sys/mman.h>
 

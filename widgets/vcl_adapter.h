@@ -136,7 +136,7 @@ class TRichEdit : public QTextEdit {
 };
 
 // A main window that applies the settings of its description (see
-// app/form1.ui) once its widgets exist, and raises OnShow for every show of
+// window/form1.ui) once its widgets exist, and raises OnShow for every show of
 // the form that the program asks for, not for those the window system raises
 // on its own (a restore from minimised).
 class TForm : public QMainWindow {

@@ -1,4 +1,4 @@
-#include "app/tform1.h"
+#include "window/tform1.h"
 
 #include <QAction>
 
@@ -8,8 +8,8 @@
 #include "app/exact_report.h"
 #include "app/program_cells.h"
 #include "compiler/vorn.h"
-#include "host/exec_memory.h"
-#include "host/float_to_str.h"
+#include "runner/exec_memory.h"
+#include "classlib/float_to_str.h"
 #include "inspect/listing.h"
 #include "inspect/ticks.h"
 

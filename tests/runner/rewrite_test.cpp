@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "host/exception.h"
-#include "host/run_routine.h"
-#include "tests/host/hex.h"
+#include "classlib/exception.h"
+#include "runner/run_routine.h"
+#include "tests/runner/hex.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "host/vcl_adapter.h"
+#include "widgets/vcl_adapter.h"
 
 #include <QApplication>
 #include <QFont>

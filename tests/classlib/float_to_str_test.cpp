@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/float_to_str.h"
+#include "classlib/float_to_str.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // vornbench: the window of the test bench.
 #include <cstdio>
 
-#include "app/tform1.h"
+#include "window/tform1.h"
 #include "app/program_cells.h"
-#include "host/address_check.h"
-#include "host/exception.h"
-#include "host/run_routine.h"
+#include "runner/address_check.h"
+#include "classlib/exception.h"
+#include "runner/run_routine.h"
 
 int main(int argc, char* argv[]) {
   char message[kReachMessageSize];

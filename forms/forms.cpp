@@ -1,4 +1,4 @@
-#include "inspect/opcode_table.h"
+#include "forms/forms.h"
 
 // clang-format off
 const OpcodeRow OpcodeTable[kOpcodeRows] = {

@@ -1,4 +1,4 @@
-#include "host/run_routine.h"
+#include "runner/run_routine.h"
 
 #include <setjmp.h>
 #include <signal.h>
@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "compiler/vorn.h"
-#include "host/exception.h"
-#include "inspect/opcode_table.h"
+#include "classlib/exception.h"
+#include "forms/forms.h"
 
 namespace {
 

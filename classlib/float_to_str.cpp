@@ -1,4 +1,4 @@
-#include "host/float_to_str.h"
+#include "classlib/float_to_str.h"
 
 #include <langinfo.h>
 #include <locale.h>

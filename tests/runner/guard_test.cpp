@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "host/exception.h"
-#include "host/run_routine.h"
+#include "classlib/exception.h"
+#include "runner/run_routine.h"
 #include "tests/support/hand_routine.h"
 
 namespace {

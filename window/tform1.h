@@ -3,8 +3,8 @@
 #pragma once
 
 #include "exact/reference.h"
-#include "host/run_routine.h"
-#include "host/vcl_adapter.h"
+#include "runner/run_routine.h"
+#include "widgets/vcl_adapter.h"
 #include "ui_form1.h"
 
 class TForm1 : public TForm, public Ui::TForm1 {

@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "compiler/vorn.h"
-#include "host/exception.h"
-#include "host/run_routine.h"
+#include "classlib/exception.h"
+#include "runner/run_routine.h"
 
 extern "C" void NestedFn();
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "host/address_check.h"
+#include "runner/address_check.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "host/exception.h"
+#include "classlib/exception.h"
 
 #include <cstdio>
 

@@ -1,12 +1,12 @@
-#include "host/address_check.h"
+#include "runner/address_check.h"
 
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 
 #include "compiler/vorn.h"
-#include "host/exec_memory.h"
-#include "host/run_routine.h"
+#include "runner/exec_memory.h"
+#include "runner/run_routine.h"
 
 namespace {
 
