@@ -37,7 +37,7 @@ bool CopyNameWithoutSpaces(const char* left, char* name) {
   size_t n = 0;
   for (const char* c = left; *c; ++c) {
     if (*c == ' ') continue;
-    if (n == kVariableNameSize - 1) return false;
+    if (n == kExprVariableNameSize - 1) return false;
     name[n++] = *c;
   }
   name[n] = '\0';
@@ -48,7 +48,7 @@ bool CopyNameWithoutSpaces(const char* left, char* name) {
 // at CodeBuffer offset 0, and its value stored into the variable.
 void EvaluateAssignment(char* expressionText, char* equals, char separator, Evaluation& out) {
   char rightSideText[kExpressionTextSize];
-  char variableName[kVariableNameSize];
+  char variableName[kExprVariableNameSize];
   *equals = '\0';
   std::strcpy(rightSideText, equals + 1);  // a tail of expressionText: it fits
   out.outcome = EvalOutcome::kAssignError;

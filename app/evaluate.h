@@ -10,7 +10,6 @@
 
 enum : size_t {
   kExpressionTextSize = 200,  // at most 199 characters and the zero
-  kVariableNameSize = 24,     // at most 23 characters and the zero
 };
 
 enum class EvalOutcome {

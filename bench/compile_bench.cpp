@@ -94,46 +94,32 @@ struct RoutineShape {
   int powCalls;  // of those, calls of the pow built-in
 };
 
-uint32_t Disp32(const uint8_t* p) {
-  uint32_t value;
-  memcpy(&value, p, sizeof value);
-  return value;
-}
-
-// Walks the forms from offset 1 with the instruction table, as the listing
-// does, so that a C3 or FF inside an address is never taken for an opcode.
+// Walks the forms from offset 1 with the one decoder, so that a C3 or FF
+// inside an address is never taken for an opcode.
 RoutineShape ShapeOf(const uint8_t* code) {
   const uint32_t powSlot = AddressOf(&ExprFunctionTable[kExprPowIndex]);
   RoutineShape shape{0, 0, 0};
   int64_t eax = -1;  // the last immediate moved into EAX, for indexed calls
-  int at = 1;
-  while (at < kExprCodeBufferSize) {
-    const uint8_t* p = code + at;
-    if (p[0] == kOpRet) {
-      shape.bytes = at;
-      return shape;
+  for (size_t at = 1; at < kExprCodeBufferSize;) {
+    const DecodedForm form = DecodeForm(code + at, kExprCodeBufferSize - at);
+    if (!form.Known()) break;
+    at += form.Length();
+    switch (form.row) {
+      case kOpRet:
+        shape.bytes = int(at - 1);
+        return shape;
+      case kOpMovEaxImm:
+        eax = form.operand;
+        break;
+      case kOpCallMem:
+        ++shape.calls;
+        if (form.operand == powSlot) ++shape.powCalls;
+        break;
+      case kOpCallIndexed:
+        ++shape.calls;
+        if (eax == kExprPowIndex && form.operand == AddressOf(ExprFunctionTable)) ++shape.powCalls;
+        break;
     }
-    if (p[0] == kOpNop) {
-      at += 1;
-      continue;
-    }
-    if (p[0] == kOpMovEaxImm) {
-      if (at + kMovEaxImmLength > kExprCodeBufferSize) break;
-      eax = Disp32(p + 1);
-      at += kMovEaxImmLength;
-      continue;
-    }
-    if (at + 1 >= kExprCodeBufferSize) break;
-    int row = FindOpcodeRow(p);
-    if (row < 0 || at + OpcodeTable[row].length > kExprCodeBufferSize) break;
-    if (row == kOpCallMem) {
-      ++shape.calls;
-      if (Disp32(p + 2) == powSlot) ++shape.powCalls;
-    } else if (row == kOpCallIndexed) {
-      ++shape.calls;
-      if (eax == kExprPowIndex && Disp32(p + 3) == AddressOf(ExprFunctionTable)) ++shape.powCalls;
-    }
-    at += OpcodeTable[row].length;
   }
   shape.bytes = 0;
   return shape;
@@ -368,7 +354,7 @@ void PrintProductsRow(double* x, double* y) {
 
 // The loops alone: an empty routine and an empty function.
 void PrintLoopCost(double* x, double* y) {
-  static const uint8_t kEmpty[] = {0xC3};  // ret
+  static const uint8_t kEmpty[] = {kRetByte};
   HostRoutine empty = PrepareRoutine(kEmpty, sizeof kEmpty);
   double routineNs = HUGE_VAL, nativeNs = HUGE_VAL;
   for (int round = 0; round < kRounds; ++round) {

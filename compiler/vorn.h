@@ -31,6 +31,11 @@ enum : int {
   kExprArgumentsAsWritten = -1,  // ExprSetFunctionArguments: a call passes what it writes
 };
 
+// Every address a routine names, and every entry it calls, lies below this
+// bound (2 GiB): a 32-bit absolute address is sign-extended where the routine
+// runs as 64-bit code, so only 31 bits reach the same place in both modes.
+enum : uint32_t { kExprAddressReach = 0x80000000u };
+
 // Positions of the only built-ins that take two operands: each pops one value
 // off the x87 stack and leaves the result in ST(0).
 enum : int {

@@ -10,13 +10,10 @@ namespace {
 
 enum : size_t { kWorkTextSize = 80 };  // one instruction text or one line, with its zero
 enum : int {
-  kInternalFunctionBound = 40,  // slots from here on are not named as internal functions
-  kOperandOffset = 2,           // the 32-bit operand follows the form's two bytes
-  kImmediateOffset = 1,         // the load form's index is the byte after B8
-  kAddEspValueOffset = 2,       // the signed byte of "add esp,"
-  kStackUnit = 8,               // bytes of one double on the machine stack
+  kStackUnit = 8,  // bytes of one double on the machine stack
   kPushLabelCount = 2,
 };
+enum : uint32_t { kLoadIndexMask = 0xFF };  // the load form names a built-in by its first byte
 
 // Naming one of these internal functions takes one value off the running
 // depth at the next table match: they pop their second operand.
@@ -75,10 +72,6 @@ bool IsReadable(uintptr_t address, size_t size, const uint8_t* code, size_t leng
     if (RangeHolds(ReadableRanges[i].start, ReadableRanges[i].size, address, size)) return true;
   }
   return false;
-}
-
-uint32_t ReadOperand(const uint8_t* at) {
-  return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
 }
 
 const void* AsPointer(uint32_t address) {
@@ -189,8 +182,8 @@ struct Walk {
     return index >= 0 && index < nameCount ? ExprFunctionNames[index] : kUnknownName;
   }
 
-  void ListLoadForm(const uint8_t* at) {
-    int n = at[kImmediateOffset];
+  void ListLoadForm(const DecodedForm& form) {
+    int n = int(form.operand & kLoadIndexMask);
     char instruction[kWorkTextSize];
     snprintf(instruction, sizeof instruction, "mov eax, %d (%s)", n, FunctionName(n));
     if (IsDeferredPop(n)) pending = -1;
@@ -203,11 +196,10 @@ struct Walk {
     toggle = (toggle + 1) % kPushLabelCount;
   }
 
-  void ListCallThroughCell(const uint8_t* at, char* instruction) {
+  void ListCallThroughCell(uint32_t operand, char* instruction) {
     const char* mnemonic = OpcodeTable[kOpCallMem].mnemonic;
-    uint32_t operand = ReadOperand(at + kOperandOffset);
     int slot = FunctionSlotAt(operand);
-    if (slot >= 0 && slot < kInternalFunctionBound) {
+    if (slot >= 0 && slot < kExprMaxBuiltins) {
       snprintf(instruction, kWorkTextSize, "%s %s", mnemonic, FunctionName(slot));
       if (IsDeferredPop(slot)) pending = -1;
       return;
@@ -226,8 +218,8 @@ struct Walk {
     }
   }
 
-  void ApplyAddEsp(const uint8_t* at, char* instruction) {
-    int v = int8_t(at[kAddEspValueOffset]);
+  void ApplyAddEsp(uint32_t operand, char* instruction) {
+    int v = int32_t(operand);
     snprintf(instruction, kWorkTextSize, "%s %d", OpcodeTable[kOpAddEsp].mnemonic, v);
     if (v < 0) depth -= v / kStackUnit;
     if (v > kStackUnit) depth -= v / kStackUnit - 1;
@@ -238,8 +230,7 @@ struct Walk {
     }
   }
 
-  void ListMemoryOperand(const uint8_t* at, const char* mnemonic, char* instruction) {
-    uint32_t address = ReadOperand(at + kOperandOffset);
+  void ListMemoryOperand(uint32_t address, const char* mnemonic, char* instruction) {
     if (!IsReadable(address, sizeof(double), code, length)) {
       snprintf(instruction, kWorkTextSize, "%s [%p]", mnemonic, AsPointer(address));
       return;
@@ -255,8 +246,9 @@ struct Walk {
     }
   }
 
-  void ListTableRow(const uint8_t* at, int row) {
-    const OpcodeRow& form = OpcodeTable[row];
+  void ListTableRow(const DecodedForm& decoded) {
+    const int row = decoded.row;
+    const OpcodeRow& form = decoded.Row();
     depth += form.stackDelta + pending;
     pending = 0;
     char instruction[kWorkTextSize];
@@ -265,13 +257,13 @@ struct Walk {
     if (row == kOpPushMem) {
       ListPush(instruction);
     } else if (row == kOpCallMem) {
-      ListCallThroughCell(at, instruction);
+      ListCallThroughCell(decoded.operand, instruction);
       call = true;
     } else if (row == kOpAddEsp) {
-      ApplyAddEsp(at, instruction);
+      ApplyAddEsp(decoded.operand, instruction);
       column = depth;
-    } else if (form.length == 6) {
-      ListMemoryOperand(at, form.mnemonic, instruction);
+    } else if (form.rewrite == Rewrite::kMemory64) {
+      ListMemoryOperand(decoded.operand, form.mnemonic, instruction);
     } else {
       snprintf(instruction, sizeof instruction, "%s", form.mnemonic);
       if (row == kOpCallIndexed) column = depth + 1;
@@ -279,25 +271,21 @@ struct Walk {
     AppendInstruction(out, instruction, column, call);
   }
 
-  // Lists the instruction at pos and returns its length.
-  size_t ListOne(size_t pos) {
-    const uint8_t* at = code + pos;
-    size_t remaining = length - pos;
-    if (at[0] == kOpMovEaxImm && remaining >= size_t(kMovEaxImmLength)) {
-      ListLoadForm(at);
-      return kMovEaxImmLength;
-    }
-    if (at[0] == kOpNop) {
-      AppendInstruction(out, "nop", depth, false);
-      return 1;
-    }
-    int row = remaining >= 2 ? FindOpcodeRow(at) : -1;
-    if (row < 0 || size_t(OpcodeTable[row].length) > remaining) {
+  // Lists the form decoded at a position and returns how far to advance: a
+  // byte of no known form is listed as "???" and passed over alone.
+  size_t ListOne(const DecodedForm& form) {
+    if (!form.Known()) {
       out.AppendLine(kSkippedLine);
       return 1;
     }
-    ListTableRow(at, row);
-    return size_t(OpcodeTable[row].length);
+    if (form.row == kOpMovEaxImm) {
+      ListLoadForm(form);
+    } else if (form.row == kOpNop) {
+      AppendInstruction(out, form.Row().mnemonic, depth, false);
+    } else {
+      ListTableRow(form);
+    }
+    return form.Length();
   }
 };
 
@@ -317,7 +305,13 @@ void ListCompiledCode(const uint8_t* code, size_t length, char* text) {
   Walk walk{code, length, FunctionNameCount()};
   walk.out.text = text;
   walk.out.Start();
-  size_t pos = 0;
-  while (pos < length && code[pos] != kOpRet) pos += walk.ListOne(pos);
-  walk.out.Finish(pos < length);
+  for (size_t pos = 0; pos < length;) {
+    const DecodedForm form = DecodeForm(code + pos, length - pos);
+    if (form.row == kOpRet) {
+      walk.out.Finish(true);
+      return;
+    }
+    pos += walk.ListOne(form);
+  }
+  walk.out.Finish(false);
 }

@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "compiler/vorn.h"
+
 enum : size_t {
   kListingTextSize = 2000,   // the caller's text buffer, terminating zero included
-  kListedCodeLength = 399,   // the code buffer from offset 1 to its end
+  kListedCodeLength = kExprCodeBufferSize - 1,  // the code buffer from offset 1 to its end
   kReadableRangeSlots = 8,   // ranges a program may add to the known memory
 };
 

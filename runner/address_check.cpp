@@ -10,11 +10,9 @@
 
 namespace {
 
-enum : uint64_t { kAddressReach = 0x80000000u };
-
 bool InReach(const void* address, size_t size) {
   const uint64_t start = reinterpret_cast<uintptr_t>(address);
-  return start < kAddressReach && size <= kAddressReach - start;
+  return start < kExprAddressReach && size <= kExprAddressReach - start;
 }
 
 bool Refuse(const char* name, uint64_t address, char* message) {
@@ -51,10 +49,10 @@ bool CheckAddressReach(const ReachItem* extra, size_t count, char* message) {
   for (const ReachItem& item : own)
     if (!CheckItem(item, message)) return false;
   for (size_t i = 0; ExprFunctionTable[i] != 0; ++i)
-    if (ExprFunctionTable[i] >= kAddressReach)
+    if (ExprFunctionTable[i] >= kExprAddressReach)
       return Refuse(ExprFunctionNames[i], ExprFunctionTable[i], message);
   for (const ExprUserFunction* f = ExprUserFunctions; f->name[0]; ++f)
-    if (f->address >= kAddressReach) return Refuse(f->name, f->address, message);
+    if (f->address >= kExprAddressReach) return Refuse(f->name, f->address, message);
   for (size_t i = 0; i < count; ++i)
     if (!CheckItem(extra[i], message)) return false;
   return true;

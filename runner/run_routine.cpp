@@ -20,7 +20,6 @@ enum : size_t {
   kLongestHostForm = 14,    // push m32 becomes sub + mov + mov
   kMessageSize = Exception::kMessageSize,
 };
-enum : uint32_t { kAddressReach = 0x80000000u };  // a disp32 is sign-extended in 64-bit code
 
 enum : int { kHostCodePages = 4 };  // guarded calls nested this deep may each prepare a routine
 
@@ -33,41 +32,8 @@ alignas(kPageSize) uint8_t HostCode[kHostCodePages][kHostCodeSize];
 // ---------------------------------------------------------------------------
 // Rewriting
 
-enum class Form {
-  kCopy,         // same bytes in both modes
-  kMemory64,     // x87 op on m64 at disp32: ModRM rm=101 becomes rm=100 + SIB 0x25
-  kPushMem,      // push m32 -> sub rsp,4; mov ecx,[d32]; mov [rsp],ecx
-  kCallMem,      // call [d32] -> mov ecx,[d32]; call rcx
-  kCallIndexed,  // call [eax*4+d32] -> mov ecx,[rax*4+d32]; call rcx
-  kJmpIndexed,   // jmp [eax*4+d32] -> mov ecx,[rax*4+d32]; jmp rcx
-  kAddEsp,       // add esp,ib -> add rsp,ib
-  kFstpEsp,      // fstp qword [esp] -> fstp qword [rsp], same bytes
-};
-
-// How each row of the instruction table is rewritten, in row order.
-constexpr Form kRowForms[] = {
-    Form::kCopy,        Form::kMemory64,  // fadd
-    Form::kCopy,        Form::kMemory64,  // fsub
-    Form::kCopy,        Form::kMemory64,  // fsubr
-    Form::kCopy,        Form::kMemory64,  // fmul
-    Form::kCopy,        Form::kMemory64,  // fdiv
-    Form::kCopy,        Form::kMemory64,  // fdivr
-    Form::kJmpIndexed,  Form::kCallIndexed,
-    Form::kMemory64,    Form::kMemory64,  // fld m64, fstp m64
-    Form::kPushMem,     Form::kCallMem,
-    Form::kCopy,        Form::kCopy,      // fsin, fcos
-    Form::kCopy,        Form::kCopy,      // fsqrt, fabs
-    Form::kCopy,        Form::kCopy,      // fchs, frndint
-    Form::kAddEsp,      Form::kFstpEsp,
-    Form::kCopy,        Form::kCopy,      // fsqr, fld1
-    Form::kCopy,                          // fpop
-};
-static_assert(sizeof kRowForms / sizeof kRowForms[0] == kOpcodeRows,
-              "one rewrite form for every row of the instruction table");
-
 enum : uint8_t {
   kSibIndexedEax = 0x85,  // [eax*4+disp32]
-  kSibEsp = 0x24,         // [esp]
   kSibDisp32 = 0x25,      // no base, no index: [disp32] in 64-bit code
 };
 
@@ -97,6 +63,10 @@ class HostWriter {
     std::memcpy(at_, b, n);
     at_ += n;
   }
+  void Address(uint32_t address) {
+    std::memcpy(at_, &address, sizeof address);
+    at_ += sizeof address;
+  }
   void Copy(const uint8_t* from, size_t n) {
     std::memcpy(at_, from, n);
     at_ += n;
@@ -108,19 +78,12 @@ class HostWriter {
   uint8_t* end_;
 };
 
-uint32_t Disp32(const uint8_t* at) {
-  uint32_t value;
-  std::memcpy(&value, at, sizeof value);
-  return value;
-}
-
-// The disp32 of the form at code[offset], checked to lie below 2 GiB.
-const uint8_t* ReachableDisp32(const uint8_t* code, size_t offset, size_t dispOffset) {
-  const uint8_t* disp = code + offset + dispOffset;
-  if (Disp32(disp) >= kAddressReach)
-    Refuse("Routine refused: address %08X at offset %u lies beyond 2 GiB", Disp32(disp),
+// The form's address operand, checked to lie below 2 GiB.
+uint32_t ReachableAddress(const DecodedForm& form, size_t offset) {
+  if (form.operand >= kExprAddressReach)
+    Refuse("Routine refused: address %08X at offset %u lies beyond 2 GiB", form.operand,
            static_cast<unsigned>(offset));
-  return disp;
+  return form.operand;
 }
 
 void RefuseThirdByte(const uint8_t* code, size_t offset) {
@@ -128,47 +91,45 @@ void RefuseThirdByte(const uint8_t* code, size_t offset) {
          code[offset], code[offset + 1], code[offset + 2], static_cast<unsigned>(offset));
 }
 
-// Writes the x86-64 form of the table row found at code[offset].
-void RewriteRow(int row, const uint8_t* code, size_t offset, HostWriter& out) {
+// Writes the x86-64 form of the form decoded at code[offset].
+void RewriteForm(const DecodedForm& decoded, const uint8_t* code, size_t offset, HostWriter& out) {
   const uint8_t* form = code + offset;
-  switch (kRowForms[row]) {
-    case Form::kCopy:
-      out.Copy(form, OpcodeTable[row].length);
+  const OpcodeRow& row = decoded.Row();
+  if (row.sib != 0 && form[2] != row.sib) RefuseThirdByte(code, offset);
+  switch (row.rewrite) {
+    case Rewrite::kCopy:
+      out.Copy(form, row.length);
       return;
-    case Form::kMemory64:
+    case Rewrite::kMemory64:
       out.Byte(form[0]);
       out.Byte(static_cast<uint8_t>((form[1] & 0xF8) | 0x04));
       out.Byte(kSibDisp32);
-      out.Copy(ReachableDisp32(code, offset, 2), 4);
+      out.Address(ReachableAddress(decoded, offset));
       return;
-    case Form::kPushMem:
+    case Rewrite::kPushMem:
       out.Bytes(kSubRsp4);
       out.Bytes(kMovEcxDisp32);
-      out.Copy(ReachableDisp32(code, offset, 2), 4);
+      out.Address(ReachableAddress(decoded, offset));
       out.Bytes(kMovRspEcx);
       return;
-    case Form::kCallMem:
+    case Rewrite::kCallMem:
       out.Bytes(kMovEcxDisp32);
-      out.Copy(ReachableDisp32(code, offset, 2), 4);
+      out.Address(ReachableAddress(decoded, offset));
       out.Bytes(kCallRcx);
       return;
-    case Form::kCallIndexed:
-    case Form::kJmpIndexed:
-      if (form[2] != kSibIndexedEax) RefuseThirdByte(code, offset);
+    case Rewrite::kCallIndexed:
       out.Bytes(kMovEcxIndexed);
-      out.Copy(ReachableDisp32(code, offset, 3), 4);
-      if (kRowForms[row] == Form::kCallIndexed)
-        out.Bytes(kCallRcx);
-      else
-        out.Bytes(kJmpRcx);
+      out.Address(ReachableAddress(decoded, offset));
+      out.Bytes(kCallRcx);
       return;
-    case Form::kAddEsp:
+    case Rewrite::kJmpIndexed:
+      out.Bytes(kMovEcxIndexed);
+      out.Address(ReachableAddress(decoded, offset));
+      out.Bytes(kJmpRcx);
+      return;
+    case Rewrite::kAddEsp:
       out.Byte(kRexW);
-      out.Copy(form, 3);
-      return;
-    case Form::kFstpEsp:
-      if (form[2] != kSibEsp) RefuseThirdByte(code, offset);
-      out.Copy(form, 3);
+      out.Copy(form, row.length);
       return;
   }
 }
@@ -179,38 +140,21 @@ void RewriteRow(int row, const uint8_t* code, size_t offset, HostWriter& out) {
 
 // Rewrites code[0, length) up to and including its first C3 into out;
 // returns the bytes written.
-size_t Rewrite(const uint8_t* code, size_t length, uint8_t* outStart) {
+size_t RewriteRoutine(const uint8_t* code, size_t length, uint8_t* outStart) {
   HostWriter out(outStart);
-  size_t offset = 0;
-  for (;;) {
+  for (size_t offset = 0;;) {
     if (offset >= length) RefuseUnterminated(length);
     if (!out.HasRoom())
       Refuse("Routine refused: its x86-64 form exceeds the %u bytes of the host's code area",
              static_cast<unsigned>(kHostCodeSize));
-    const uint8_t first = code[offset];
-    if (first == kOpRet) {
-      out.Byte(kOpRet);
-      return out.Size(outStart);
-    }
-    if (first == kOpNop) {
-      out.Byte(kOpNop);
-      offset += 1;
-      continue;
-    }
-    if (first == kOpMovEaxImm) {
-      if (length - offset < kMovEaxImmLength) RefuseUnterminated(length);
-      out.Copy(code + offset, kMovEaxImmLength);
-      offset += kMovEaxImmLength;
-      continue;
-    }
-    const int row = length - offset >= 2 ? FindOpcodeRow(code + offset) : -1;
-    if (row < 0)
-      Refuse("Routine refused: byte %02X at offset %u starts no known instruction form", first,
-             static_cast<unsigned>(offset));
-    const size_t rowLength = static_cast<size_t>(OpcodeTable[row].length);
-    if (length - offset < rowLength) RefuseUnterminated(length);
-    RewriteRow(row, code, offset, out);
-    offset += rowLength;
+    const DecodedForm form = DecodeForm(code + offset, length - offset);
+    if (form.row < 0)
+      Refuse("Routine refused: byte %02X at offset %u starts no known instruction form",
+             code[offset], static_cast<unsigned>(offset));
+    if (!form.complete) RefuseUnterminated(length);
+    RewriteForm(form, code, offset, out);
+    if (form.row == kOpRet) return out.Size(outStart);
+    offset += form.Length();
   }
 }
 
@@ -330,7 +274,7 @@ HostRoutine PrepareRoutine(const uint8_t* code, size_t length) {
     Refuse("Routine refused: routines run inside one another more than %u deep",
            static_cast<unsigned>(kHostCodePages));
   uint8_t staged[kHostCodeSize];
-  const size_t size = Rewrite(code, length, staged);
+  const size_t size = RewriteRoutine(code, length, staged);
   uint8_t* page = HostCode[depth];
   ProtectHostCode(page, PROT_READ | PROT_WRITE);
   std::memcpy(page, staged, size);

@@ -8,10 +8,9 @@
 
 namespace vorn {
 
-enum : uint64_t { kAddressLimit = 0x80000000u };  // generated code names 31-bit addresses
 
 inline bool Below2GiB(const void* address) {
-  return reinterpret_cast<uintptr_t>(address) < kAddressLimit;
+  return reinterpret_cast<uintptr_t>(address) < kExprAddressReach;
 }
 
 inline bool IsNameStart(char c) {

@@ -350,10 +350,12 @@ TEST_F(Compile, ConstantsAreSharedAndNamesIgnoreCase) {
   ASSERT_EQ(Run("2.5*X + 2.5*Y - PI*Pi + E"), kExprOk);
   EXPECT_EQ(ExprConstants[0], 2.5);
   int uses = 0;
-  for (int at = 1; gArea[at] != 0xC3; at += OpcodeTable[FindOpcodeRow(gArea + at)].length) {
-    uint32_t a;
-    memcpy(&a, gArea + at + 2, 4);
-    if (OpcodeTable[FindOpcodeRow(gArea + at)].length == 6 && a == AddressOf(Pool(0))) ++uses;
+  for (size_t at = 1; at < kExprCodeBufferSize;) {
+    const DecodedForm form = DecodeForm(gArea + at, kExprCodeBufferSize - at);
+    ASSERT_TRUE(form.Known()) << "offset " << at;
+    if (form.row == kOpRet) break;
+    if (form.Row().rewrite == Rewrite::kMemory64 && form.operand == AddressOf(Pool(0))) ++uses;
+    at += form.Length();
   }
   EXPECT_EQ(uses, 2);
   EXPECT_EQ(ExprConstants[1], 3.14159265358979323846);

@@ -8,11 +8,6 @@
 
 namespace {
 
-uint32_t Read32(const uint8_t* p) {
-  uint32_t v;
-  memcpy(&v, p, 4);
-  return v;
-}
 uint32_t AddressOf(const void* p) { return uint32_t(reinterpret_cast<uintptr_t>(p)); }
 
 bool InPool(uint32_t a, int offset) {
@@ -44,31 +39,23 @@ bool IsUserFunctionCell(uint32_t a) {
 }  // namespace
 
 int RoutineLength(const uint8_t* code) {
-  int at = 1;
-  while (at <= kExprRoutineLimit) {
-    if (code[at] == kOpRet) return at;
-    if (code[at] == kOpNop) at += 1;
-    else if (code[at] == kOpMovEaxImm) at += kMovEaxImmLength;
-    else if (int row = FindOpcodeRow(code + at); row >= 0) at += OpcodeTable[row].length;
-    else return 0;
-  }
-  return 0;
+  return int(::RoutineLength(code + 1, kExprRoutineLimit));
 }
 
 ::testing::AssertionResult IsSoundRoutine(const uint8_t* code, const double* result) {
   using ::testing::AssertionFailure;
-  if (code[0] != kOpNop) return AssertionFailure() << "offset 0 is not the nop";
+  if (code[0] != kNopByte) return AssertionFailure() << "offset 0 is not the nop";
   int depth = 0, peak = 0, machineStack = 0, lastStore = -1;
   int at = 1;
   for (;;) {
     if (at > kExprRoutineLimit) return AssertionFailure() << "no C3 within 200 bytes";
-    const uint8_t* p = code + at;
-    if (*p == kOpRet) break;
-    int row = FindOpcodeRow(p);
-    if (row < 0) return AssertionFailure() << "unknown form at offset " << at;
-    int length = OpcodeTable[row].length;
-    if (at + length > kExprRoutineLimit) return AssertionFailure() << "form crosses the limit";
-    uint32_t operand = length == 6 ? Read32(p + 2) : 0;
+    const DecodedForm form = DecodeForm(code + at, size_t(kExprRoutineLimit + 1 - at));
+    if (form.row < 0) return AssertionFailure() << "unknown form at offset " << at;
+    if (!form.complete) return AssertionFailure() << "form crosses the limit";
+    const int row = form.row;
+    if (row == kOpRet) break;
+    const int length = int(form.Length());
+    const uint32_t operand = form.operand;
     int before = depth;
     int need = 1;  // operands the form reads from the x87 stack
     switch (row) {
@@ -93,7 +80,7 @@ int RoutineLength(const uint8_t* code) {
       case kOpFld1: need = 0, depth += 1; break;
       case kOpFpop: depth -= 1; break;
       case kOpFstpEsp:
-        if (p[2] != 0x24) return AssertionFailure() << "fstp [esp] without its SIB byte";
+        if (code[at + 2] != form.Row().sib) return AssertionFailure() << "fstp [esp] without its SIB byte";
         if (machineStack < 8) return AssertionFailure() << "fstp [esp] into no reserved cell";
         depth -= 1;
         break;
@@ -104,7 +91,7 @@ int RoutineLength(const uint8_t* code) {
         need = 0, machineStack += 4;
         break;
       case kOpAddEsp:
-        need = 0, machineStack -= int8_t(p[2]);
+        need = 0, machineStack -= int32_t(operand);
         if (machineStack < 0) return AssertionFailure() << "add esp below the entry";
         break;
       case kOpCallMem:

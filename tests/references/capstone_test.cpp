@@ -219,14 +219,13 @@ class Decoder {
   bool ok_ = false;
 };
 
-// The listing's walk: the length of the instruction at code, 0 at the C3
-// that ends the routine, -1 for a byte that starts no known form.
-int WalkLength(const uint8_t* code) {
-  if (code[0] == kOpRet) return 0;
-  if (code[0] == kOpMovEaxImm) return kMovEaxImmLength;
-  if (code[0] == kOpNop) return 1;
-  const int row = FindOpcodeRow(code);
-  return row < 0 ? -1 : OpcodeTable[row].length;
+// The one decoder's walk: the length of the instruction at code (at most
+// remaining bytes), 0 at the C3 that ends the routine, -1 for a byte that
+// starts no known form.
+int WalkLength(const uint8_t* code, size_t remaining) {
+  const DecodedForm form = DecodeForm(code, remaining);
+  if (!form.Known()) return -1;
+  return form.row == kOpRet ? 0 : int(form.Length());
 }
 
 struct RoutineCheck {
@@ -246,7 +245,7 @@ RoutineCheck CheckRoutine(Decoder& d, const uint8_t* code, size_t limit, const I
       check.fault = std::string(where) + "no C3 within the routine's limit";
       return check;
     }
-    const int walked = WalkLength(code + offset);
+    const int walked = WalkLength(code + offset, limit - offset);
     if (walked < 0) {
       check.fault = std::string(where) + "the walk knows no form for this byte";
       return check;
@@ -327,33 +326,29 @@ class CapstoneTest : public ::testing::Test {
   Decoder decoder64_{CS_MODE_64};
 };
 
-// Every row of the instruction table is a form the manual knows, of the
-// length the table gives: decoded with sample operand bytes.
+// Every row of the form table is a form the manual knows, of the length the
+// table gives, with its operand where the table says: decoded with sample
+// operand bytes.
 TEST_F(CapstoneTest, EveryTableRowDecodesAsTheManualSays) {
   ASSERT_TRUE(decoder32_.Ok());
-  std::set<int> rowsSeen;
+  const uint8_t kSampleAddress[] = {0x38, 0x51, 0x40, 0x00};  // 0x00405138
   for (int row = 0; row < kOpcodeRows; ++row) {
     const OpcodeRow& r = OpcodeTable[row];
-    // Sample bytes: the two of the row, then an operand: SIB 85 or 24 where
-    // the form has a third byte, and an address of 0x00405138.
-    uint8_t code[16] = {r.bytes[0], r.bytes[1], 0x38, 0x51, 0x40, 0x00, 0xC3, 0xC3};
-    if (r.length == 7) {
-      const uint8_t sib = 0x85, rest[] = {0x38, 0x51, 0x40, 0x00, 0xC3};
-      code[2] = sib;
-      std::memcpy(code + 3, rest, sizeof rest);
-    }
-    if (r.length == 3) code[2] = r.bytes[0] == 0xDD ? 0x24 : 0xF0;  // [esp], or add esp,-16
-    code[r.length] = kOpRet;
+    // Sample bytes: the row's leading bytes, its SIB byte where it has one,
+    // an operand (the sample address, or -16 for a signed byte), then C3.
+    uint8_t code[16];
+    std::memset(code, kRetByte, sizeof code);
+    std::memcpy(code, r.bytes, r.matched);
+    if (r.sib != 0) code[2] = r.sib;
+    if (r.operandSize == 4) std::memcpy(code + r.operandAt, kSampleAddress, 4);
+    if (r.operandSize == 1) code[r.operandAt] = 0xF0;
     RoutineCheck check = CheckRoutine(decoder32_, code, sizeof code, kIntelForms,
                                       sizeof kIntelForms / sizeof kIntelForms[0]);
     EXPECT_EQ(check.fault, "") << "row " << row << " (" << r.mnemonic << ")";
-    EXPECT_EQ(check.instructions, 1) << "row " << row;
+    EXPECT_EQ(check.instructions, row == kOpRet ? 0 : 1) << "row " << row;
+    if (r.operandSize == 4 && row != kOpMovEaxImm)
+      EXPECT_EQ(DecodeForm(code, sizeof code).operand, 0x00405138u) << "row " << row;
   }
-  const uint8_t loadForm[] = {0xB8, 0x20, 0x00, 0x00, 0x00, 0x90, 0xC3};
-  EXPECT_EQ(CheckRoutine(decoder32_, loadForm, sizeof loadForm, kIntelForms,
-                         sizeof kIntelForms / sizeof kIntelForms[0])
-                .fault,
-            "");
 }
 
 // The checker itself reports a wrong row, a length the decoder does not
@@ -389,7 +384,7 @@ TEST_F(CapstoneTest, CompiledRoutinesDecodeAsTheirWalk) {
   for (const RoutineExpression& e : kRoutineExpressions) {
     int32_t position = 0;
     ASSERT_EQ(ExprCompile(e.text, CodeBuffer, &ResultValue, &position), kExprOk) << e.text;
-    EXPECT_EQ(CodeBuffer[0], kOpNop) << e.text;
+    EXPECT_EQ(CodeBuffer[0], kNopByte) << e.text;
     RoutineCheck check = CheckRoutine(decoder32_, CodeBuffer + 1, kExprRoutineLimit, kIntelForms,
                                       sizeof kIntelForms / sizeof kIntelForms[0]);
     EXPECT_EQ(check.fault, "") << e.text;

@@ -38,7 +38,6 @@
 namespace {
 
 enum : uint32_t {
-  kAddressReach = 0x80000000u,
   kPage = 0x1000,
   // A region of our own for the emulator, below the executable's image.
   kStubBase = 0x00100000,
@@ -105,7 +104,7 @@ std::string CopyLowPages(uc_engine* uc) {
     unsigned long start, end;
     char perms[8] = {0};
     if (std::sscanf(line, "%lx-%lx %7s", &start, &end, perms) != 3) continue;
-    if (end > kAddressReach || perms[0] != 'r' || std::strstr(line, "[heap]")) continue;
+    if (end > kExprAddressReach || perms[0] != 'r' || std::strstr(line, "[heap]")) continue;
     if (start < kStubBase + kStubSize && end > kStubBase)
       error = "the stub region is in use";
     else if (uc_mem_map(uc, start, end - start, UC_PROT_ALL) != UC_ERR_OK)

@@ -59,28 +59,6 @@ bool SetUp() {
   return true;
 }
 
-// The routine's length from offset 1, C3 included, walked as the listing
-// walks it; 0 when it meets an unknown byte or no C3 within the limit.
-size_t RoutineLength(const uint8_t* routine) {
-  size_t at = 0;
-  while (at < kExprRoutineLimit) {
-    const uint8_t b = routine[at];
-    if (b == kOpRet) return at + 1;
-    if (b == kOpNop) {
-      at += 1;
-      continue;
-    }
-    if (b == kOpMovEaxImm) {
-      at += kMovEaxImmLength;
-      continue;
-    }
-    const int row = FindOpcodeRow(routine + at);
-    if (row < 0) return 0;
-    at += static_cast<size_t>(OpcodeTable[row].length);
-  }
-  return 0;
-}
-
 // Every byte of Area outside [from, to) of the code buffer still holds the
 // guard pattern.
 bool OnlyWritten(size_t from, size_t to) {
@@ -135,8 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
 
-  Check(Code[0] == kOpNop, "offset 0 is no nop");
-  const size_t length = RoutineLength(Code + 1);
+  Check(Code[0] == kNopByte, "offset 0 is no nop");
+  const size_t length = RoutineLength(Code + 1, kExprRoutineLimit);
   Check(length != 0, "no C3 within 200 bytes, or a byte of no known form");
   Check(OnlyWritten(0, 1 + length), "bytes beyond the routine changed");
 
