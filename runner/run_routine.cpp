@@ -2,7 +2,6 @@
 
 #include <setjmp.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <ucontext.h>
 
 #include <cstdio>
@@ -11,23 +10,14 @@
 #include "compiler/vorn.h"
 #include "classlib/exception.h"
 #include "forms/forms.h"
+#include "runner/exec_memory.h"
 
 namespace {
 
 enum : size_t {
-  kPageSize = 4096,         // the base page of x86-64 Linux
-  kHostCodeSize = 4096,     // one whole page: nothing else shares its protection
-  kLongestHostForm = 14,    // push m32 becomes sub + mov + mov
+  kLongestHostForm = 14,  // push m32 becomes sub + mov + mov
   kMessageSize = Exception::kMessageSize,
 };
-
-enum : int { kHostCodePages = 4 };  // guarded calls nested this deep may each prepare a routine
-
-// The x86-64 code of the routine last prepared at each depth of guarded
-// calls: a routine prepared inside a user function never overwrites the one
-// that called it. Each page is writable only while it is written,
-// read+execute while it may run.
-alignas(kPageSize) uint8_t HostCode[kHostCodePages][kHostCodeSize];
 
 // ---------------------------------------------------------------------------
 // Rewriting
@@ -158,11 +148,6 @@ size_t RewriteRoutine(const uint8_t* code, size_t length, uint8_t* outStart) {
   }
 }
 
-void ProtectHostCode(uint8_t* page, int protection) {
-  if (mprotect(page, kHostCodeSize, protection) != 0)
-    throw Exception("Cannot change the protection of the host's code area");
-}
-
 // ---------------------------------------------------------------------------
 // The guard
 
@@ -269,17 +254,16 @@ void CallHostRoutine(void* entry) { (*static_cast<HostRoutine*>(entry))(); }
 }  // namespace
 
 HostRoutine PrepareRoutine(const uint8_t* code, size_t length) {
-  const int depth = GuardDepth();
+  // Each depth of guarded calls has a page of its own: a routine prepared
+  // inside a user function never overwrites the one that called it.
+  const size_t depth = static_cast<size_t>(GuardDepth());
   if (depth >= kHostCodePages)
     Refuse("Routine refused: routines run inside one another more than %u deep",
            static_cast<unsigned>(kHostCodePages));
+  // Written aside first: a routine refused halfway leaves the page as it was.
   uint8_t staged[kHostCodeSize];
   const size_t size = RewriteRoutine(code, length, staged);
-  uint8_t* page = HostCode[depth];
-  ProtectHostCode(page, PROT_READ | PROT_WRITE);
-  std::memcpy(page, staged, size);
-  ProtectHostCode(page, PROT_READ | PROT_EXEC);
-  return reinterpret_cast<HostRoutine>(reinterpret_cast<void*>(page));
+  return reinterpret_cast<HostRoutine>(const_cast<void*>(InstallHostCode(depth, staged, size)));
 }
 
 void GuardedCall(void (*body)(void* context), void* context) {
@@ -328,5 +312,3 @@ void LoadProcessControlWord() {
   asm volatile("fldcw %0" : : "m"(word) : "memory");
 }
 
-const void* HostCodeArea() { return HostCode; }
-size_t HostCodeAreaSize() { return sizeof HostCode; }

@@ -40,8 +40,3 @@ void RunRoutine(const uint8_t* code, size_t length);
 // Loads the x87 control word of the process, 0x1332.
 void LoadProcessControlWord();
 enum : uint16_t { kProcessControlWord = 0x1332 };
-
-// The start of the buffer that rewritten routines run from (for the check
-// that every address of the program lies within reach of 32-bit code).
-const void* HostCodeArea();
-size_t HostCodeAreaSize();

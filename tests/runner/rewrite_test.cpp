@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "classlib/exception.h"
+#include "runner/exec_memory.h"
 #include "runner/run_routine.h"
 #include "tests/runner/hex.h"
 
@@ -107,6 +109,69 @@ TEST(Rewrite, ARefusedRoutineLeavesThePreparedOneInPlace) {
   const std::vector<uint8_t> bad = Hex("D9 E8 55 C3");
   EXPECT_THROW(PrepareRoutine(bad.data(), bad.size()), Exception);
   EXPECT_EQ(std::vector<uint8_t>(entry, entry + good.size()), good);
+}
+
+// Every mapping of this process, as /proc/self/maps gives them: start, end
+// and the permission letters.
+struct Mapping {
+  uintptr_t start, end;
+  std::string permissions;
+};
+
+std::vector<Mapping> Mappings() {
+  std::vector<Mapping> mappings;
+  FILE* maps = std::fopen("/proc/self/maps", "r");
+  if (maps == nullptr) return mappings;
+  char line[512];
+  while (std::fgets(line, sizeof line, maps)) {
+    unsigned long start, end;
+    char permissions[8];
+    if (std::sscanf(line, "%lx-%lx %7s", &start, &end, permissions) == 3)
+      mappings.push_back({start, end, permissions});
+  }
+  std::fclose(maps);
+  return mappings;
+}
+
+const Mapping* MappingOf(const std::vector<Mapping>& mappings, const void* address) {
+  const uintptr_t a = reinterpret_cast<uintptr_t>(address);
+  for (const Mapping& m : mappings)
+    if (a >= m.start && a < m.end) return &m;
+  return nullptr;
+}
+
+TEST(HostCode, NoPageIsWritableAndExecutableAtOnce) {
+  const std::vector<uint8_t> routine = Hex("D9 E8 DD D8 C3");
+  const void* entry = reinterpret_cast<const void*>(PrepareRoutine(routine.data(), routine.size()));
+  uint32_t old;
+  ASSERT_NE(VirtualProtect(ExecArea, kExecAreaSize, PAGE_EXECUTE_READWRITE, &old), 0);
+  const std::vector<Mapping> mappings = Mappings();
+  ASSERT_FALSE(mappings.empty());
+  for (const Mapping& m : mappings)
+    EXPECT_FALSE(m.permissions[1] == 'w' && m.permissions[2] == 'x')
+        << std::hex << m.start << "-" << m.end << " " << m.permissions;
+  const Mapping* run = MappingOf(mappings, entry);
+  ASSERT_NE(run, nullptr);
+  EXPECT_EQ(run->permissions.substr(0, 3), "r-x");
+  const Mapping* copy = MappingOf(mappings, ExecArea);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->permissions.substr(0, 3), "rw-");
+}
+
+// The code runs from a view it was never written through, and the next
+// routine prepared at the same depth replaces it there at once.
+TEST(HostCode, APreparedRoutineRunsFromTheExecutableView) {
+  const std::vector<uint8_t> first = Hex("D9 E8 DD D8 C3");
+  const std::vector<uint8_t> second = Hex("D9 E8 D9 E8 DE C1 DD D8 C3");
+  const auto* a = reinterpret_cast<const uint8_t*>(PrepareRoutine(first.data(), first.size()));
+  const auto* b = reinterpret_cast<const uint8_t*>(PrepareRoutine(second.data(), second.size()));
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(std::vector<uint8_t>(b, b + second.size()), second);
+  const uintptr_t area = reinterpret_cast<uintptr_t>(HostCodeArea());
+  EXPECT_GE(reinterpret_cast<uintptr_t>(b), area);
+  EXPECT_LT(reinterpret_cast<uintptr_t>(b), area + HostCodeAreaSize());
+  EXPECT_TRUE(HostCodeDoublyMapped()) << "this kernel refused two views of one memfd object";
+  RunPreparedRoutine(reinterpret_cast<HostRoutine>(const_cast<uint8_t*>(b)));
 }
 
 }  // namespace
