@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "app/program_cells.h"
-#include "app/user_functions.h"
 #include "compiler/vorn.h"
 #include "runner/exec_memory.h"
 #include "runner/run_routine.h"
@@ -73,8 +72,8 @@ void EvaluateAssignment(char* expressionText, char* equals, char separator, Eval
   out.outcome = EvalOutcome::kAssigned;
 }
 
-// A plain expression: compiled, its bytes 1 to 200 copied into ExecArea and
-// run there.
+// A plain expression: compiled, its bytes 1 to 200 copied into ExecArea,
+// rewritten from there for this host and run.
 void EvaluatePlain(const char* expressionText, char separator, Evaluation& out) {
   int32_t errorPosition;
   out.compileResult = ExprCompile(expressionText, CodeBuffer, &ResultValue, &errorPosition);
@@ -94,15 +93,6 @@ void EvaluatePlain(const char* expressionText, char separator, Evaluation& out) 
 }
 
 }  // namespace
-
-void DefineStartValues() {
-  ExprSetVariable("x", 1.0);
-  ExprSetVariable("y", 2.0);
-  ExprAddFunction("Lorz", reinterpret_cast<const void*>(&LorzFn));
-  ExprSetFunctionArguments("Lorz", 1);
-  ExprAddFunction("Sum", reinterpret_cast<const void*>(&SumFn));
-  ExprSetFunctionArguments("Sum", 3);
-}
 
 void Evaluate(const char* text, char decimalSeparator, Evaluation& out) {
   Clear(out);

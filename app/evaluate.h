@@ -29,15 +29,14 @@ struct Evaluation {
   char resultText[kFloatTextSize];       // FloatToStr of ResultValue
   const char* message;                   // text for a message box, or nullptr
   HostRoutine routine;                   // kPlain: this host's form of the routine
-                                         // in ExecArea, until the next PrepareRoutine
+                                         // copied into ExecArea, valid until the
+                                         // next PrepareRoutine
 };
 
-// Sets up the library as the window's first show does: x = 1, y = 2, Lorz
-// (one argument) and Sum (three) registered with their argument counts.
-void DefineStartValues();
-
 // Evaluates one line as Enter does after the field's text was read: the
-// assignment path runs the routine at CodeBuffer offset 0; the plain path
-// copies CodeBuffer's bytes 1 to 200 into ExecArea and runs it there. Throws
-// Exception when the routine faults; what was computed before then stays.
+// assignment path runs the routine from CodeBuffer offset 0; the plain path
+// copies CodeBuffer's bytes 1 to 200 into ExecArea and runs the routine
+// copied there. On this host both run as the x86-64 rewriting of those bytes
+// (runner/run_routine.h). Throws Exception when the routine faults; what was
+// computed before then stays.
 void Evaluate(const char* text, char decimalSeparator, Evaluation& out);

@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include "app/evaluate.h"
+#include "app/startup.h"
 #include "app/program_cells.h"
 #include "bench/compile_bench_native.h"
 #include "compiler/vorn.h"

@@ -5,17 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/evaluate.h"
-#include "app/exact_report.h"
+#include "app/pipeline.h"
 #include "app/program_cells.h"
-#include "runner/address_check.h"
-#include "classlib/exception.h"
+#include "app/startup.h"
 #include "classlib/float_to_str.h"
-#include "runner/run_routine.h"
-// --- listing and tick options ---
 #include "inspect/listing.h"
-#include "inspect/ticks.h"
-// --- end of listing and tick options ---
+#include "runner/address_check.h"
 
 namespace {
 
@@ -177,37 +172,6 @@ int ParseArguments(int argc, char** argv, Settings& settings) {
 }
 
 // --- listing and tick options ---
-// What follows a plain result: the tick figure, the loop figure, then the
-// listing. Returns false when the routine faulted while it was timed.
-bool ReportPlainExtras(const Settings& settings, const Evaluation& evaluation) {
-  if (settings.ticks) {
-    char tickText[kTickTextSize];
-    try {
-      MeasureTicks(evaluation.routine, tickText);
-    } catch (const Exception& e) {
-      std::printf("exception: %s\n", e.Message());
-      return false;
-    }
-    std::printf("ticks: %s\n", tickText);
-  }
-  if (settings.loopTicks) {
-    char loopTickText[kLoopTickTextSize];
-    try {
-      MeasureLoopTicks(evaluation.routine, loopTickText);
-    } catch (const Exception& e) {
-      std::printf("exception: %s\n", e.Message());
-      return false;
-    }
-    std::printf("loop ticks: %s\n", loopTickText);
-  }
-  if (settings.listing) {
-    char listingText[kListingTextSize];
-    ListCompiledCode(CodeBuffer + 1, kListedCodeLength, listingText);
-    std::fputs(listingText, stdout);
-  }
-  return true;
-}
-
 void ListGivenBytes(const Settings& settings) {
   std::memcpy(CodeBuffer + 1, settings.listCode, settings.listLength);
   char listingText[kListingTextSize];
@@ -216,45 +180,53 @@ void ListGivenBytes(const Settings& settings) {
 }
 // --- end of listing and tick options ---
 
-// Prints the exact line for the result just printed.
-void ReportExact(const exact::Outcome& exactOutcome) {
-  char exactLine[exact::kExactLineSize];
-  FormatExactReport(exactOutcome, exactLine);
-  std::printf("%s\n", exactLine);
+LineSteps StepsOf(const Settings& settings) {
+  LineSteps steps;
+  steps.exact = settings.exact;
+  steps.ticks = settings.ticks;
+  steps.loopTicks = settings.loopTicks;
+  steps.listing = settings.listing;
+  return steps;
+}
+
+// Prints one line's outcome as the pipeline gives it back; returns false when
+// the line failed.
+bool PrintReport(const LineReport& report) {
+  const Evaluation& evaluation = report.evaluation;
+  switch (evaluation.outcome) {
+    case EvalOutcome::kEmpty:
+      break;
+    case EvalOutcome::kPlain:
+    case EvalOutcome::kAssigned:
+      std::printf("%s\n", evaluation.resultText);
+      if (report.exactLine[0] != '\0') std::printf("%s\n", report.exactLine);
+      if (report.ticks[0] != '\0') std::printf("ticks: %s\n", report.ticks);
+      if (report.loopTicks[0] != '\0') std::printf("loop ticks: %s\n", report.loopTicks);
+      break;
+    case EvalOutcome::kPlainCompileError:
+      std::printf("%s\n", evaluation.caretLine);
+      std::printf("error: %s\n", evaluation.message);
+      return false;
+    case EvalOutcome::kAssignError:
+      if (report.fault[0] != '\0') break;
+      [[fallthrough]];
+    case EvalOutcome::kTooLong:
+      std::printf("error: %s\n", evaluation.message);
+      return false;
+  }
+  if (report.fault[0] != '\0') {
+    std::printf("exception: %s\n", report.fault);
+    return false;
+  }
+  std::fputs(report.listing, stdout);
+  return true;
 }
 
 // Evaluates one line and prints its outcome; returns false when it failed.
-bool EvaluateLine(const char* text, char separator, const Settings& settings) {
-  // The exact value first: an assignment may change a variable the text reads.
-  exact::Outcome exactOutcome;
-  if (settings.exact) EvaluateExactly(text, exactOutcome);
-  Evaluation evaluation;
-  try {
-    Evaluate(text, separator, evaluation);
-  } catch (const Exception& e) {
-    std::printf("exception: %s\n", e.Message());
-    return false;
-  }
-  switch (evaluation.outcome) {
-    case EvalOutcome::kEmpty:
-      return true;
-    case EvalOutcome::kPlain:
-      std::printf("%s\n", evaluation.resultText);
-      if (settings.exact) ReportExact(exactOutcome);
-      return ReportPlainExtras(settings, evaluation);
-    case EvalOutcome::kAssigned:
-      std::printf("%s\n", evaluation.resultText);
-      if (settings.exact) ReportExact(exactOutcome);
-      return true;
-    case EvalOutcome::kPlainCompileError:
-      std::printf("%s\n", evaluation.caretLine);
-      break;
-    case EvalOutcome::kAssignError:
-    case EvalOutcome::kTooLong:
-      break;
-  }
-  std::printf("error: %s\n", evaluation.message);
-  return false;
+bool EvaluateAndPrint(const char* text, char separator, const Settings& settings) {
+  LineReport report;
+  EvaluateLine(text, separator, StepsOf(settings), report);
+  return PrintReport(report);
 }
 
 const char kLineHoldsNul[] = "The line holds a NUL byte";
@@ -292,7 +264,7 @@ bool EvaluateInput(char separator, const Settings& settings) {
       std::printf("error: %s\n", kLineHoldsNul);
       allSucceeded = false;
     } else {
-      allSucceeded = EvaluateLine(line, separator, settings) && allSucceeded;
+      allSucceeded = EvaluateAndPrint(line, separator, settings) && allSucceeded;
     }
     std::fflush(stdout);
   }
@@ -302,7 +274,7 @@ bool EvaluateInput(char separator, const Settings& settings) {
 bool EvaluateArguments(int count, char** expressions, char separator, const Settings& settings) {
   bool allSucceeded = true;
   for (int i = 0; i < count; ++i)
-    allSucceeded = EvaluateLine(expressions[i], separator, settings) && allSucceeded;
+    allSucceeded = EvaluateAndPrint(expressions[i], separator, settings) && allSucceeded;
   return allSucceeded;
 }
 
@@ -324,15 +296,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vorn-eval: %s\n", reach);
     return kLineFailed;
   }
-  LoadProcessControlWord();
-  DefineStartValues();
-  // --- listing and tick options ---
-  // The cells routines name besides the library's, for the listing to read.
-  AddReadableRange(CodeBuffer, sizeof CodeBuffer);
-  AddReadableRange(&ResultValue, sizeof ResultValue);
-  ProbeCpu(CpuVendor);
-  DecideTimingAvailable();
-  // --- end of listing and tick options ---
+  StartBench();
   const char separator = UserDecimalSeparator();
   // --- listing and tick options ---
   // With --list the expressions before it are evaluated first (assignments

@@ -5,23 +5,21 @@
 #include <cstdint>
 
 #include "app/evaluate.h"
-#include "app/exact_report.h"
-#include "app/program_cells.h"
-#include "compiler/vorn.h"
-#include "runner/exec_memory.h"
+#include "app/pipeline.h"
+#include "app/startup.h"
+#include "classlib/exception.h"
 #include "classlib/float_to_str.h"
-#include "inspect/listing.h"
+#include "compiler/vorn.h"
 #include "inspect/ticks.h"
 
 TForm1* Form1 = nullptr;
 
 namespace {
 
-// The previous protection of ExecArea, received from VirtualProtect and
-// never read.
-uint32_t ExecAreaOldProtection;
-
 const char kLoopTicksLabel[] = "loop ticks: ";
+
+// What the window shows after a line: everything.
+constexpr LineSteps kWindowSteps{true, true, true, true};
 
 // The byte of one character of the edit's text: Latin-1, and '?' for a
 // character outside it or for a zero, which would end the text early.
@@ -57,9 +55,6 @@ QString TooLongMessage(const QString& text) {
 TForm1::TForm1(QWidget* parent) : TForm(parent) {
   setupUi(this);
   Loaded();
-  // The listing may read the cells that routines name besides the library's.
-  AddReadableRange(CodeBuffer, sizeof CodeBuffer);
-  AddReadableRange(&ResultValue, sizeof ResultValue);
   // The events the form description binds, each to its handler.
   OnShow = [this](QObject* sender) { FormShow(sender); };
   Edit1->OnKeyDown = [this](QObject* sender, WORD& key, TShiftState shift) {
@@ -82,11 +77,13 @@ void TForm1::Edit1KeyDown(QObject*, WORD& Key, TShiftState) {
   if (ExpressionText[0] == '\0') return;
   Edit1->selectAll();
 
-  // The exact value first: an assignment may change a variable the text reads.
-  exact::Outcome ExactOutcome;
-  EvaluateExactly(ExpressionText, ExactOutcome);
-  Evaluation evaluation;
-  Evaluate(ExpressionText, UserDecimalSeparator(), evaluation);
+  LineReport report;
+  EvaluateLine(ExpressionText, UserDecimalSeparator(), kWindowSteps, report);
+  const Evaluation& evaluation = report.evaluation;
+  // A routine that faulted before its result: the application's default
+  // display shows the exception, as for any handler that raises one.
+  if (report.fault[0] != '\0' && evaluation.outcome != EvalOutcome::kPlain)
+    throw Exception(report.fault);
   switch (evaluation.outcome) {
     case EvalOutcome::kEmpty:
       return;
@@ -108,58 +105,39 @@ void TForm1::Edit1KeyDown(QObject*, WORD& Key, TShiftState) {
       return;
     case EvalOutcome::kAssigned:
       Edit2->setText(QString::fromLatin1(evaluation.resultText));
-      ShowExactLine(ExactOutcome);
+      Edit2->setToolTip(QString::fromLatin1(report.exactLine));
       RichEdit1->Lines->Clear();
       return;
-    case EvalOutcome::kPlain: {
-      Edit2->setText(QString::fromLatin1(evaluation.resultText));
-      ShowExactLine(ExactOutcome);
-      char TickText[kTickTextSize];
-      MeasureTicks(evaluation.routine, TickText);
-      Edit3->setText(QString::fromLatin1(TickText));
-      ShowLoopTicks(evaluation.routine);
-      char ListingText[kListingTextSize];
-      ListCompiledCode(CodeBuffer + 1, kListedCodeLength, ListingText);
-      RichEdit1->Lines->Clear();
-      RichEdit1->Lines->Add(QString::fromLatin1(ListingText));
+    case EvalOutcome::kPlain:
+      ShowPlainResult(report);
       return;
-    }
   }
 }
 
-// The exact value and the error of the result just shown, as the result
-// field's tool tip.
-void TForm1::ShowExactLine(const exact::Outcome& outcome) {
-  char ExactLine[exact::kExactLineSize];
-  FormatExactReport(outcome, ExactLine);
-  Edit2->setToolTip(QString::fromLatin1(ExactLine));
-}
-
-// The ticks of one run among many back to back, as the tick field's tool
-// tip; none where the clock ticks are not measured.
-void TForm1::ShowLoopTicks(HostRoutine routine) {
-  if (TimingAvailable == 0) {
+// The result, its exact line as the result field's tool tip, the ticks and,
+// as their tool tip, the ticks among many runs (none where the clock ticks
+// are not measured), then the listing. A fault while the routine was timed
+// leaves the tick field and the listing as they were.
+void TForm1::ShowPlainResult(const LineReport& report) {
+  Edit2->setText(QString::fromLatin1(report.evaluation.resultText));
+  Edit2->setToolTip(QString::fromLatin1(report.exactLine));
+  if (report.fault[0] != '\0') throw Exception(report.fault);
+  Edit3->setText(QString::fromLatin1(report.ticks));
+  if (TimingAvailable == 0)
     Edit3->setToolTip(QString());
-    return;
-  }
-  char LoopTickText[kLoopTickTextSize];
-  MeasureLoopTicks(routine, LoopTickText);
-  Edit3->setToolTip(QLatin1String(kLoopTicksLabel) + QString::fromLatin1(LoopTickText));
+  else
+    Edit3->setToolTip(QLatin1String(kLoopTicksLabel) + QString::fromLatin1(report.loopTicks));
+  RichEdit1->Lines->Clear();
+  RichEdit1->Lines->Add(QString::fromLatin1(report.listing));
 }
 
 void TForm1::FormShow(QObject*) {
-  DefineStartValues();
-
+  StartBench();
   Memo1->Lines->Clear();
   for (int listed = 0; ExprFunctionNames[listed][0] != '\0';) {
     Memo1->Lines->Add(QString::fromLatin1(ExprFunctionNames[listed]));
     if (++listed == kMaxListedFunctions) break;
   }
-
-  ProbeCpu(CpuVendor);
-  DecideTimingAvailable();
-
-  VirtualProtect(ExecArea, kExecAreaSize, PAGE_EXECUTE_READWRITE, &ExecAreaOldProtection);
 }
 
 void TForm1::Memo1DblClick(QObject*) { Edit1->setText(Edit1->text() + Memo1->SelText()); }

@@ -2,8 +2,7 @@
 // event handlers.
 #pragma once
 
-#include "exact/reference.h"
-#include "runner/run_routine.h"
+#include "app/pipeline.h"
 #include "widgets/vcl_adapter.h"
 #include "ui_form1.h"
 
@@ -17,8 +16,7 @@ class TForm1 : public TForm, public Ui::TForm1 {
   void Exit1Click(QObject* Sender);
 
  private:
-  void ShowExactLine(const exact::Outcome& outcome);
-  void ShowLoopTicks(HostRoutine routine);
+  void ShowPlainResult(const LineReport& report);
 };
 
 // The one main form, created by the application object.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/evaluate.h"
+#include "app/startup.h"
 #include "compiler/vorn.h"
 #include "classlib/exception.h"
 

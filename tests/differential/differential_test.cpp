@@ -15,6 +15,7 @@
 #include <random>
 
 #include "app/evaluate.h"
+#include "app/startup.h"
 #include "app/program_cells.h"
 #include "runner/address_check.h"
 #include "compiler/vorn.h"

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/evaluate.h"
+#include "app/startup.h"
 #include "compiler/vorn.h"
 #include "tests/support/value_check.h"
 

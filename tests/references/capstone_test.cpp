@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/evaluate.h"
+#include "app/startup.h"
 #include "app/program_cells.h"
 #include "compiler/vorn.h"
 #include "inspect/listing.h"
@@ -317,11 +317,7 @@ bool NamesKnownCell(uint32_t address) {
 
 class CapstoneTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    DefineStartValues();
-    AddReadableRange(CodeBuffer, sizeof CodeBuffer);
-    AddReadableRange(&ResultValue, sizeof ResultValue);
-  }
+  static void SetUpTestSuite() { StartBench(); }
   Decoder decoder32_{CS_MODE_32};
   Decoder decoder64_{CS_MODE_64};
 };

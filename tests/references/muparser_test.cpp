@@ -40,6 +40,7 @@
 #include <string>
 
 #include "app/evaluate.h"
+#include "app/startup.h"
 #include "app/program_cells.h"
 #include "compiler/vorn.h"
 #include "classlib/exception.h"

@@ -28,6 +28,7 @@
 #include <string>
 
 #include "app/evaluate.h"
+#include "app/startup.h"
 #include "app/program_cells.h"
 #include "app/user_functions.h"
 #include "compiler/vorn.h"

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/evaluate.h"
+#include "app/startup.h"
 #include "compiler/vorn.h"
 #include "classlib/exception.h"
 #include "runner/run_routine.h"
@@ -50,12 +50,11 @@ void Check(bool holds, const char* what) {
   if (!holds) Broken(what);
 }
 
-// The bench's start-up: its variables and user functions, its control word.
+// The bench's start-up, and the target's own cells for the listing to read.
 bool SetUp() {
-  DefineStartValues();
+  StartBench();
   AddReadableRange(Code, kExprCodeBufferSize);
   AddReadableRange(&Result, sizeof Result);
-  LoadProcessControlWord();
   return true;
 }
 

@@ -1,0 +1,38 @@
+// What the bench shows for one line, from its text: the evaluation, the
+// exact value beside the result, then for a plain result the clock ticks,
+// the ticks among many runs and the listing. The window and the console call
+// this and only display what it gives back.
+#pragma once
+
+#include "app/evaluate.h"
+#include "classlib/exception.h"
+#include "exact/reference.h"
+#include "inspect/listing.h"
+#include "inspect/ticks.h"
+
+// The steps after the evaluation that a front end asks for.
+struct LineSteps {
+  bool exact = false;      // the exact value and the error of a plain or assigned result
+  bool ticks = false;      // plain results: the clock ticks of one run
+  bool loopTicks = false;  // plain results: the ticks of one run among many back to back
+  bool listing = false;    // plain results: the listing of the routine
+};
+
+// Every text is empty where its step was not asked for or not reached.
+struct LineReport {
+  Evaluation evaluation;
+  char exactLine[exact::kExactLineSize];  // after a result: "exact: V  error: E ulp"
+  char ticks[kTickTextSize];              // a number or "NOT AVAILABLE"
+  char loopTicks[kLoopTickTextSize];      // "N.N" or "NOT AVAILABLE"
+  char listing[kListingTextSize];
+  // The routine faulted: while it ran (no result), or while it was timed
+  // (the result and the steps before stand). The message of the exception.
+  char fault[Exception::kMessageSize];
+};
+
+// Evaluates the line and takes the steps asked for, in the order the bench
+// shows them. The exact value is computed first, since an assignment may
+// change a variable the text reads. A fault of the routine ends the steps
+// and is reported in fault, not thrown.
+void EvaluateLine(const char* text, char decimalSeparator, const LineSteps& steps,
+                  LineReport& out);
