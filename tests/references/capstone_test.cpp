@@ -21,7 +21,7 @@
 #include "compiler/vorn.h"
 #include "inspect/listing.h"
 #include "forms/forms.h"
-#include "tests/references/routine_expressions.h"
+#include "tests/support/routine_expressions.h"
 
 namespace {
 

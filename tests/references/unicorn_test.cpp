@@ -34,7 +34,7 @@
 #include "compiler/vorn.h"
 #include "classlib/exception.h"
 #include "runner/run_routine.h"
-#include "tests/references/routine_expressions.h"
+#include "tests/support/routine_expressions.h"
 
 namespace {
 
