@@ -1,11 +1,11 @@
-// vornbench: the window of the test bench.
+// vornbench: the window of the test bench. The reach check comes first; the
+// rest of the start-up runs when the window is first shown (FormShow).
 #include <cstdio>
 
-#include "window/tform1.h"
 #include "app/program_cells.h"
-#include "runner/address_check.h"
 #include "classlib/exception.h"
-#include "runner/run_routine.h"
+#include "runner/address_check.h"
+#include "window/tform1.h"
 
 int main(int argc, char* argv[]) {
   char message[kReachMessageSize];
@@ -13,8 +13,6 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "vornbench: %s\n", message);
     return 1;
   }
-  LoadProcessControlWord();
-
   TApplication Application(argc, argv);
   try {
     Application.Initialize();
