@@ -195,7 +195,11 @@ bool InstallFaultHandlers() {
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_sigaction = OnFault;
-  action.sa_flags = SA_SIGINFO;
+  // SA_NODEFER: the signal is not blocked while the handler runs, so the jump
+  // out of it leaves the signal mask as it was, and a guarded call need not
+  // save and restore the mask (a system call each) to be ready for the next
+  // fault.
+  action.sa_flags = SA_SIGINFO | SA_NODEFER;
   sigemptyset(&action.sa_mask);
   constexpr int kGuardedSignals[] = {SIGFPE, SIGSEGV, SIGILL};
   for (int signal : kGuardedSignals) sigaction(signal, &action, nullptr);
@@ -277,7 +281,7 @@ void GuardedCall(void (*body)(void* context), void* context) {
   FpuState outerFpu;
   const bool nested = frame.outer != nullptr;
   if (nested) SaveFpu(outerFpu);  // fnsave also empties the stack
-  if (sigsetjmp(frame.back, 1) != 0) {  // the handler has unlinked the frame
+  if (sigsetjmp(frame.back, 0) != 0) {  // the handler has unlinked the frame
     ExprRunEnded();
     if (nested) RestoreFpu(outerFpu);
     else ResetFpu();
