@@ -23,18 +23,45 @@ enum : size_t {
 // Rewriting
 
 enum : uint8_t {
-  kSibIndexedEax = 0x85,  // [eax*4+disp32]
-  kSibDisp32 = 0x25,      // no base, no index: [disp32] in 64-bit code
+  kSibDisp32 = 0x25,  // no base, no index: [disp32] in 64-bit code
+  kRexW = 0x48,
 };
 
-// x86-64 encodings the rewritten forms are made of.
-constexpr uint8_t kSubRsp4[] = {0x48, 0x83, 0xEC, 0x04};
-constexpr uint8_t kMovEcxDisp32[] = {0x8B, 0x0C, kSibDisp32};      // then disp32
-constexpr uint8_t kMovEcxIndexed[] = {0x8B, 0x0C, kSibIndexedEax};  // then disp32
-constexpr uint8_t kMovRspEcx[] = {0x89, 0x0C, 0x24};
-constexpr uint8_t kCallRcx[] = {0xFF, 0xD1};
-constexpr uint8_t kJmpRcx[] = {0xFF, 0xE1};
-constexpr uint8_t kRexW = 0x48;
+// The forms that load their cell into ecx and then use it, as the x86-64
+// bytes before the 32-bit address and after it.
+struct ThroughEcx {
+  Rewrite rewrite;
+  uint8_t before[7];
+  uint8_t beforeLength;
+  uint8_t after[3];
+  uint8_t afterLength;
+};
+
+// clang-format off
+constexpr ThroughEcx kThroughEcx[] = {
+    // sub rsp,4; mov ecx,[d32]; mov [rsp],ecx
+    {Rewrite::kPushMem,     {0x48, 0x83, 0xEC, 0x04, 0x8B, 0x0C, 0x25}, 7, {0x89, 0x0C, 0x24}, 3},
+    // mov ecx,[d32]; call rcx
+    {Rewrite::kCallMem,     {0x8B, 0x0C, 0x25}, 3, {0xFF, 0xD1}, 2},
+    // mov ecx,[rax*4+d32]; call rcx
+    {Rewrite::kCallIndexed, {0x8B, 0x0C, 0x85}, 3, {0xFF, 0xD1}, 2},
+    // mov ecx,[rax*4+d32]; jmp rcx
+    {Rewrite::kJmpIndexed,  {0x8B, 0x0C, 0x85}, 3, {0xFF, 0xE1}, 2},
+};
+// clang-format on
+
+constexpr bool LongestFormFits() {
+  for (const ThroughEcx& form : kThroughEcx)
+    if (size_t(form.beforeLength) + sizeof(uint32_t) + form.afterLength > kLongestHostForm) return false;
+  return true;
+}
+static_assert(LongestFormFits(), "kLongestHostForm holds every rewritten form");
+
+const ThroughEcx* FindThroughEcx(Rewrite rewrite) {
+  for (const ThroughEcx& form : kThroughEcx)
+    if (form.rewrite == rewrite) return &form;
+  return nullptr;
+}
 
 [[noreturn]] void Refuse(const char* format, unsigned a, unsigned b = 0, unsigned c = 0,
                          unsigned d = 0) {
@@ -48,11 +75,6 @@ class HostWriter {
   explicit HostWriter(uint8_t* out) : at_(out), end_(out + kHostCodeSize) {}
   bool HasRoom() const { return end_ - at_ >= static_cast<ptrdiff_t>(kLongestHostForm); }
   void Byte(uint8_t b) { *at_++ = b; }
-  template <size_t n>
-  void Bytes(const uint8_t (&b)[n]) {
-    std::memcpy(at_, b, n);
-    at_ += n;
-  }
   void Address(uint32_t address) {
     std::memcpy(at_, &address, sizeof address);
     at_ += sizeof address;
@@ -96,31 +118,20 @@ void RewriteForm(const DecodedForm& decoded, const uint8_t* code, size_t offset,
       out.Byte(kSibDisp32);
       out.Address(ReachableAddress(decoded, offset));
       return;
-    case Rewrite::kPushMem:
-      out.Bytes(kSubRsp4);
-      out.Bytes(kMovEcxDisp32);
-      out.Address(ReachableAddress(decoded, offset));
-      out.Bytes(kMovRspEcx);
-      return;
-    case Rewrite::kCallMem:
-      out.Bytes(kMovEcxDisp32);
-      out.Address(ReachableAddress(decoded, offset));
-      out.Bytes(kCallRcx);
-      return;
-    case Rewrite::kCallIndexed:
-      out.Bytes(kMovEcxIndexed);
-      out.Address(ReachableAddress(decoded, offset));
-      out.Bytes(kCallRcx);
-      return;
-    case Rewrite::kJmpIndexed:
-      out.Bytes(kMovEcxIndexed);
-      out.Address(ReachableAddress(decoded, offset));
-      out.Bytes(kJmpRcx);
-      return;
     case Rewrite::kAddEsp:
       out.Byte(kRexW);
       out.Copy(form, row.length);
       return;
+    case Rewrite::kPushMem:
+    case Rewrite::kCallMem:
+    case Rewrite::kCallIndexed:
+    case Rewrite::kJmpIndexed: {
+      const ThroughEcx& through = *FindThroughEcx(row.rewrite);
+      out.Copy(through.before, through.beforeLength);
+      out.Address(ReachableAddress(decoded, offset));
+      out.Copy(through.after, through.afterLength);
+      return;
+    }
   }
 }
 
