@@ -129,7 +129,7 @@ constexpr DecodeIndex BuildDecodeIndex() {
 
 constexpr DecodeIndex kDecodeIndex = BuildDecodeIndex();
 static_assert(kDecodeIndex.fits, "kSecondLevels covers every first byte of a two-byte row");
-static_assert(kOpcodeRows < kByNextByte, "row indices and second-level entries differ");
+static_assert(int(kOpcodeRows) < int(kByNextByte), "row indices and second-level entries differ");
 
 // The row the bytes select, or -1.
 int SelectRow(const uint8_t* code, size_t remaining) {
