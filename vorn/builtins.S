@@ -743,16 +743,9 @@ vorn_clamp_exponent:
         .balign 4
         .globl  ExprFunctionTable
 ExprFunctionTable:
-        .long   vorn_sin, vorn_cos, vorn_tan, vorn_asin             #  0- 3
-        .long   vorn_acos, vorn_atan, vorn_sinh, vorn_cosh          #  4- 7
-        .long   vorn_tanh, vorn_exp, vorn_ln, vorn_log10            #  8-11
-        .long   vorn_log2, vorn_sqrt, vorn_sqr, vorn_abs            # 12-15
-        .long   vorn_sign, vorn_round, vorn_trunc, vorn_floor       # 16-19
-        .long   vorn_ceil, vorn_frac, vorn_cot, vorn_asinh          # 20-23
-        .long   vorn_acosh, vorn_atanh, vorn_exp2, vorn_exp10       # 24-27
-        .long   vorn_cbrt, vorn_recip, vorn_neg, vorn_deg           # 28-31
-        .long   vorn_pow, vorn_atan2, vorn_rad, vorn_min            # 32-35
-        .long   vorn_max                                            # 36
+#define BUILTIN(name, arity, extra, form, entry) .long entry;
+#include "vorn/builtins.def"
+#undef BUILTIN
         .long   0                                                   # end
         .size   ExprFunctionTable, . - ExprFunctionTable
 

@@ -1,5 +1,6 @@
-// The built-in functions: one row per entry of ExprFunctionNames and
-// ExprFunctionTable, in the same order. The x87 routines themselves are in
+// The built-in functions as the compiler consults them, made from the one
+// list in builtins.def, which also makes ExprFunctionNames (tables.cpp) and
+// ExprFunctionTable (builtins.S). The x87 routines themselves are in
 // builtins.S.
 #pragma once
 
@@ -20,47 +21,12 @@ struct BuiltinInfo {
   BuiltinForm form;
 };
 
-// clang-format off
+// One row per line of builtins.def, in its order.
 inline constexpr BuiltinInfo kBuiltins[] = {
-    {"sin",   1, 2, BuiltinForm::kCall},     //  0
-    {"cos",   1, 2, BuiltinForm::kCall},     //  1
-    {"tan",   1, 2, BuiltinForm::kCall},     //  2
-    {"asin",  1, 2, BuiltinForm::kCall},     //  3
-    {"acos",  1, 2, BuiltinForm::kCall},     //  4
-    {"atan",  1, 1, BuiltinForm::kCall},     //  5
-    {"sinh",  1, 2, BuiltinForm::kCall},     //  6
-    {"cosh",  1, 2, BuiltinForm::kCall},     //  7
-    {"tanh",  1, 2, BuiltinForm::kCall},     //  8
-    {"exp",   1, 2, BuiltinForm::kCall},     //  9
-    {"ln",    1, 1, BuiltinForm::kCall},     // 10
-    {"log10", 1, 1, BuiltinForm::kCall},     // 11
-    {"log2",  1, 1, BuiltinForm::kCall},     // 12
-    {"sqrt",  1, 0, BuiltinForm::kFsqrt},    // 13
-    {"sqr",   1, 0, BuiltinForm::kFsqr},     // 14
-    {"abs",   1, 0, BuiltinForm::kFabs},     // 15
-    {"sign",  1, 1, BuiltinForm::kCall},     // 16
-    {"round", 1, 0, BuiltinForm::kFrndint},  // 17
-    {"trunc", 1, 0, BuiltinForm::kCall},     // 18
-    {"floor", 1, 0, BuiltinForm::kCall},     // 19
-    {"ceil",  1, 0, BuiltinForm::kCall},     // 20
-    {"frac",  1, 1, BuiltinForm::kCall},     // 21
-    {"cot",   1, 2, BuiltinForm::kCall},     // 22
-    {"asinh", 1, 3, BuiltinForm::kCall},     // 23
-    {"acosh", 1, 2, BuiltinForm::kCall},     // 24
-    {"atanh", 1, 2, BuiltinForm::kCall},     // 25
-    {"exp2",  1, 2, BuiltinForm::kCall},     // 26
-    {"exp10", 1, 3, BuiltinForm::kCall},     // 27
-    {"cbrt",  1, 2, BuiltinForm::kCall},     // 28
-    {"recip", 1, 1, BuiltinForm::kCall},     // 29
-    {"neg",   1, 0, BuiltinForm::kFchs},     // 30
-    {"deg",   1, 1, BuiltinForm::kCall},     // 31
-    {"pow",   2, 2, BuiltinForm::kCall},     // 32
-    {"atan2", 2, 0, BuiltinForm::kCall},     // 33
-    {"rad",   1, 1, BuiltinForm::kCall},     // 34
-    {"min",   2, 0, BuiltinForm::kCall},     // 35
-    {"max",   2, 0, BuiltinForm::kCall},     // 36
+#define BUILTIN(name, arity, extra, form, entry) {#name, arity, extra, BuiltinForm::form},
+#include "vorn/builtins.def"
+#undef BUILTIN
 };
-// clang-format on
 
 enum : int { kBuiltinCount = sizeof(kBuiltins) / sizeof(kBuiltins[0]) };
 

@@ -35,15 +35,12 @@ const char* const ExprErrorTexts[] = {
 static_assert(sizeof(ExprErrorTexts) / sizeof(ExprErrorTexts[0]) == kExprResultCount,
               "one error text per ExprResult");
 
-#define NAME(i) kBuiltins[i].name
 const char* const ExprFunctionNames[] = {
-    NAME(0),  NAME(1),  NAME(2),  NAME(3),  NAME(4),  NAME(5),  NAME(6),  NAME(7),
-    NAME(8),  NAME(9),  NAME(10), NAME(11), NAME(12), NAME(13), NAME(14), NAME(15),
-    NAME(16), NAME(17), NAME(18), NAME(19), NAME(20), NAME(21), NAME(22), NAME(23),
-    NAME(24), NAME(25), NAME(26), NAME(27), NAME(28), NAME(29), NAME(30), NAME(31),
-    NAME(32), NAME(33), NAME(34), NAME(35), NAME(36), "",
+#define BUILTIN(name, arity, extra, form, entry) #name,
+#include "vorn/builtins.def"
+#undef BUILTIN
+    "",
 };
-#undef NAME
 static_assert(sizeof(ExprFunctionNames) / sizeof(ExprFunctionNames[0]) == kBuiltinCount + 1,
               "every built-in named, then the empty end");
 
