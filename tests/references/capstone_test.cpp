@@ -342,8 +342,9 @@ TEST_F(CapstoneTest, EveryTableRowDecodesAsTheManualSays) {
                                       sizeof kIntelForms / sizeof kIntelForms[0]);
     EXPECT_EQ(check.fault, "") << "row " << row << " (" << r.mnemonic << ")";
     EXPECT_EQ(check.instructions, row == kOpRet ? 0 : 1) << "row " << row;
-    if (r.operandSize == 4 && row != kOpMovEaxImm)
+    if (r.operandSize == 4 && row != kOpMovEaxImm) {
       EXPECT_EQ(DecodeForm(code, sizeof code).operand, 0x00405138u) << "row " << row;
+    }
   }
 }
 
