@@ -96,9 +96,11 @@ vorn_reduce_2pi:
         fstp    st(1)                   # r
         ret
 
-# eax = 1 where vorn_reduce_half_pi serves: 0.75 <= |x| < 2^30; else 0,
-# and the unit's own reduction is used (below 0.75 it reduces nothing).    x
-vorn_reduces:
+# The reduction x needs, in eax: 1 where vorn_reduce_half_pi serves,
+# 0.75 <= |x| < 2^30; 2 for a finite |x| from 2^30 on (vorn_reduce_large);
+# 0 below 0.75, where the unit's own instructions need no reduction, and for
+# an infinity or a NaN, which they turn into an invalid operation or pass on.
+vorn_reduces:                           # x
         push    rax
         push    rax                     # 8 bytes at [rsp]
         xor     eax, eax
@@ -107,7 +109,7 @@ vorn_reduces:
         mov     dword ptr [rsp], kSingle2To30
         fld     dword ptr [rsp]         # 2^30 |x| x
         fucomip st, st(1)               # |x| x        flags: 2^30 against |x|
-        jbe     1f                      # |x| >= 2^30, or not a number
+        jbe     2f                      # |x| >= 2^30, or not a number
         mov     dword ptr [rsp], kSingleThreeQuarters
         fld     dword ptr [rsp]         # 0.75 |x| x
         fucomip st, st(1)               # |x| x        flags: 0.75 against |x|
@@ -116,6 +118,118 @@ vorn_reduces:
 1:      fstp    st(0)                   # x
         pop     rcx
         pop     rcx
+        ret
+2:      fxam                            # |x| x        C0 set: infinity or NaN
+        fnstsw  ax
+        test    ah, 1
+        mov     eax, 0
+        jnz     1b
+        mov     eax, 2
+        jmp     1b
+
+# r = x - n*pi/2 and n mod 4 in eax, by the reduction vorn_reduces chose
+# (eax 1 or 2).                                        x
+vorn_reduce:
+        cmp     eax, 1
+        je      vorn_reduce_half_pi
+        jmp     vorn_reduce_large
+
+# r = x - n*pi/2 for the integer n nearest 2x/pi, and n mod 4 in eax, for a
+# finite |x| >= 2^30: the table of 2/pi's bits gives x*2/pi mod 4 exactly.
+#
+# x = m * 2^E with m its 64-bit significand. The bits of 2/pi with weights
+# down to 2^(1-E) and beyond 2^-(E+191) do not matter: the first give
+# multiples of 4, the second less than 2^-126 in all. The 192 bits between,
+# as an integer W, make m*W / 2^190 = x*2/pi mod 4, of which the low 192 bits
+# of the product are all that is needed: the two above the 190 fraction bits
+# are the quadrant. Rounding to the nearest quadrant leaves a fraction in
+# [-1/2, 1/2), taken to 126 bits, so r keeps 64 bits of itself even where
+# x lies closest to a multiple of pi/2.
+#
+# The frame, 64 bytes from [rsp] (16 pushes: 4 bytes each in 32-bit mode):
+#   0  x as 80 bits: m at 0 (low dword) and 4, sign and exponent at 8
+#  10  the shift of the window within its first table limb
+#  12  seven table limbs, then the window in six (most significant first)
+#  40  the product's low six limbs (least significant first)
+        .set    kWindow, 12
+        .set    kProduct, 40
+vorn_reduce_large:                      # x
+        .rept   16
+        push    rax
+        .endr
+        fstp    tbyte ptr [rsp]         # (empty)
+        movzx   ecx, word ptr [rsp+8]
+        and     ecx, 0x7FFF             # the biased exponent
+        sub     ecx, 16384              # the window's first bit in the table
+        mov     edx, ecx
+        and     edx, 31
+        mov     byte ptr [rsp+10], dl   # its shift within the limb
+        shr     ecx, 5                  # the limb it lies in
+        .irp    i, 0, 1, 2, 3, 4, 5, 6
+        mov     eax, dword ptr [vorn_two_over_pi + 4*rcx + 4*\i]
+        mov     dword ptr [rsp + kWindow + 4*\i], eax
+        .endr
+        movzx   ecx, byte ptr [rsp+10]
+        .irp    i, 0, 1, 2, 3, 4, 5
+        mov     eax, dword ptr [rsp + kWindow + 4*\i]
+        mov     edx, dword ptr [rsp + kWindow + 4*\i + 4]
+        shld    eax, edx, cl            # 32 window bits from two limbs
+        mov     dword ptr [rsp + kWindow + 4*\i], eax
+        .endr
+        # The product's low limbs: window limb k (k = 0 least significant,
+        # at kWindow + 20 - 4k) times the low, then the high half of m.
+        xor     ecx, ecx                # the carry between limbs
+        .irp    k, 0, 1, 2, 3, 4, 5
+        mov     eax, dword ptr [rsp + kWindow + 20 - 4*\k]
+        mul     dword ptr [rsp]
+        add     eax, ecx
+        adc     edx, 0
+        mov     dword ptr [rsp + kProduct + 4*\k], eax
+        mov     ecx, edx
+        .endr
+        xor     ecx, ecx
+        .irp    k, 0, 1, 2, 3, 4
+        mov     eax, dword ptr [rsp + kWindow + 20 - 4*\k]
+        mul     dword ptr [rsp+4]
+        add     eax, ecx
+        adc     edx, 0
+        add     dword ptr [rsp + kProduct + 4 + 4*\k], eax
+        adc     edx, 0
+        mov     ecx, edx
+        .endr
+        # Rounded to the nearest quadrant: 1/2 added at bit 189, the quadrant
+        # is then the top two bits and the fraction less 1/2 what is below.
+        mov     eax, dword ptr [rsp + kProduct + 20]
+        add     eax, 0x20000000
+        mov     edx, eax
+        and     edx, 0x3FFFFFFF
+        sub     edx, 0x20000000         # the fraction's top limb, signed
+        mov     dword ptr [rsp + kProduct + 20], edx
+        shr     eax, 30                 # the quadrant
+        # The fraction as A*2^64 + B, A the signed limbs 5:4, B the signed
+        # limbs 3:2: where limb 3 has its top bit set, B stands 2^64 below
+        # its unsigned value, and A takes the 1 instead.
+        test    byte ptr [rsp + kProduct + 15], 0x80
+        jz      1f
+        add     dword ptr [rsp + kProduct + 16], 1
+        adc     dword ptr [rsp + kProduct + 20], 0
+1:      fild    qword ptr [rsp + kProduct + 8]  # B
+        mov     dword ptr [rsp+12], 0x1F800000  # 2^-64 in single precision
+        fmul    dword ptr [rsp+12]      # B*2^-64
+        fild    qword ptr [rsp + kProduct + 16] # A B*2^-64
+        faddp   st(1), st               # f*2^62       f the fraction of 2x/pi
+        mov     dword ptr [rsp+12], 0x20000000  # 2^-63
+        fmul    dword ptr [rsp+12]      # f/2
+        fldpi                           # pi f/2
+        fmulp   st(1), st               # r            r = f*pi/2
+        test    byte ptr [rsp+9], 0x80  # the sign of x
+        jz      2f
+        fchs                            # -r           x = -(n*pi/2 + r)
+        neg     eax                     # -n
+2:      and     eax, 3                  # the quadrant
+        .rept   16
+        pop     rcx
+        .endr
         ret
 
 # r = x - n*pi/2 for the integer n nearest 2x/pi, and n mod 4 in eax, for
@@ -193,7 +307,7 @@ vorn_sin:                               # x
         call    vorn_reduces
         test    eax, eax
         jz      1f
-        call    vorn_reduce_half_pi     # r            eax = n mod 4
+        call    vorn_reduce             # r            eax = n mod 4
         jmp     vorn_sin_quadrant       # sin x
 1:      fsin                            # sin x, or x with C2 set beyond 2^63
         fnstsw  ax
@@ -208,7 +322,7 @@ vorn_cos:                               # x
         call    vorn_reduces
         test    eax, eax
         jz      1f
-        call    vorn_reduce_half_pi     # r            eax = n mod 4
+        call    vorn_reduce             # r            eax = n mod 4
         add     eax, 1                  # cos x = sin(x + pi/2)
         jmp     vorn_sin_quadrant       # cos x
 1:      fcos                            # cos x, or x with C2 set beyond 2^63
@@ -227,7 +341,7 @@ vorn_tan_parts:
         call    vorn_reduces
         test    eax, eax
         jz      1f
-        call    vorn_reduce_half_pi     # r            eax = n mod 4
+        call    vorn_reduce             # r            eax = n mod 4
         fptan                           # 1 tan r
         ret
 1:      fptan                           # 1 tan x, or x with C2 set beyond 2^63
@@ -740,6 +854,12 @@ vorn_clamp_exponent:
 # ---------------------------------------------------------------- the table
 
         .section .rodata
+        .balign 4
+# Read by vorn_reduce_large.
+vorn_two_over_pi:
+#include "vorn/two_over_pi.inc"
+        .size   vorn_two_over_pi, . - vorn_two_over_pi
+
         .balign 4
         .globl  ExprFunctionTable
 ExprFunctionTable:

@@ -66,7 +66,6 @@ const long double kPi = 3.141592653589793238462643383279502884L;
 // clang-format off
 const ValueCase kValues[] = {
     {"sin",   0.5, 0, sinl(0.5L), 1},         {"sin", -3, 0, sinl(-3.0L), 1},
-    {"sin",   1e22, 0, sinl(1e22L), -1},      // beyond 2^63: reduced, any value in [-1, 1]
     {"cos",   0.5, 0, cosl(0.5L), 1},         {"cos", 100, 0, cosl(100.0L), 1},
     {"tan",   0.5, 0, tanl(0.5L), 1},         {"tan", -1.2, 0, tanl(-1.2L), 1},
     {"cot",   0.5, 0, 1 / tanl(0.5L), 1},
@@ -150,6 +149,64 @@ TEST(Builtins, Values) {
     }
     EXPECT_LE(UlpDistance(got, double(c.expected)), c.ulps)
         << what << " = " << got << ", expected " << double(c.expected);
+  }
+}
+
+// Far arguments, reduced with the bits of 2/pi: the correctly rounded values,
+// from MPFR. Among them 2^30, where that reduction starts, the largest
+// double, and 6381956970095103 * 2^797, the double closest to a multiple of
+// pi/2 (its cosine is 1.2e-19 of it off zero).
+struct FarCase {
+  const char* name;
+  double a;
+  double expected;
+};
+
+// clang-format off
+const FarCase kFarArguments[] = {
+{"sin", 0x1.0f0cf064dd592p+73, -0x1.b453ab76bf397p-1},
+      {"cos", 0x1.0f0cf064dd592p+73, 0x1.0be2cef01c8f4p-1},
+      {"tan", 0x1.0f0cf064dd592p+73, -0x1.a0f79c1b6b257p+0},
+      {"cot", 0x1.0f0cf064dd592p+73, -0x1.3a5896abad502p-1},
+      {"sin", -0x1.0f0cf064dd592p+73, 0x1.b453ab76bf397p-1},
+      {"cos", -0x1.0f0cf064dd592p+73, 0x1.0be2cef01c8f4p-1},
+      {"tan", -0x1.0f0cf064dd592p+73, 0x1.a0f79c1b6b257p+0},
+      {"cot", -0x1.0f0cf064dd592p+73, 0x1.3a5896abad502p-1},
+      {"sin", 0x1p+1023, 0x1.205248cbdb76p-1},
+      {"cos", 0x1p+1023, -0x1.a719f26c232bfp-1},
+      {"tan", 0x1p+1023, -0x1.5ce6b4c0d02a3p-1},
+      {"cot", 0x1p+1023, -0x1.77abbb30a5145p+0},
+      {"sin", 0x1.6ac5b262ca1ffp+849, 0x1p+0},
+      {"cos", 0x1.6ac5b262ca1ffp+849, -0x1.14ae72e6ba22fp-61},
+      {"tan", 0x1.6ac5b262ca1ffp+849, -0x1.d9ba9a7975636p+60},
+      {"cot", 0x1.6ac5b262ca1ffp+849, -0x1.14ae72e6ba22fp-61},
+      {"sin", 0x1.fffffffffffffp+1023, 0x1.452fc98b34e97p-8},
+      {"cos", 0x1.fffffffffffffp+1023, -0x1.fffe62ecfab75p-1},
+      {"tan", 0x1.fffffffffffffp+1023, -0x1.4530cfe729484p-8},
+      {"cot", 0x1.fffffffffffffp+1023, -0x1.930fdeac14c4cp+7},
+      {"sin", 0x1p+30, -0x1.3c12353728cafp-1},
+      {"cos", 0x1p+30, 0x1.92cb46a920144p-1},
+      {"tan", 0x1p+30, -0x1.91c3c126f9d13p-1},
+      {"cot", 0x1p+30, -0x1.463da0d1a1e0ep+0},
+      {"sin", 0x1.fffffffcp+29, -0x1.d67cfe9ce9163p-1},
+      {"cos", 0x1.fffffffcp+29, 0x1.93e7a92b37336p-2},
+      {"tan", 0x1.fffffffcp+29, -0x1.2a338bc7b9e39p+1},
+      {"cot", 0x1.fffffffcp+29, -0x1.b78abc726eb59p-2},
+      {"sin", 0x1.2a05f2p+33, -0x1.f334c7896a4e3p-2},
+      {"cos", 0x1.2a05f2p+33, 0x1.bf098901c931ap-1},
+      {"tan", 0x1.2a05f2p+33, -0x1.1de000f443f5p-1},
+      {"cot", 0x1.2a05f2p+33, -0x1.ca7e7b9d83f5fp+0},
+      {"sin", -0x1.550f7dca7p+51, -0x1.77f46d55870efp-5},
+      {"cos", -0x1.550f7dca7p+51, 0x1.ff75e5df884a4p-1},
+      {"tan", -0x1.550f7dca7p+51, -0x1.7859f0c7dbc4ep-5},
+      {"cot", -0x1.550f7dca7p+51, -0x1.5c4534001a2bdp+4},
+};
+// clang-format on
+
+TEST(Builtins, FarArgumentsAreReducedExactly) {
+  for (const FarCase& c : kFarArguments) {
+    const double got = Call(Index(c.name), c.a);
+    EXPECT_LE(UlpDistance(got, c.expected), 1) << c.name << "(" << c.a << ") = " << got;
   }
 }
 

@@ -153,13 +153,17 @@ TEST_F(ValueCheck, RefusalsMatchTheGrammar) {
   Expect(rows);
 }
 
-TEST_F(ValueCheck, OnlyTheKnownInaccuraciesAreSkipped) {
+// No built-in is skipped: far trigonometric arguments are judged like any.
+TEST_F(ValueCheck, NothingIsSkipped) {
   const Row rows[] = {
-      {"sin(1e10)", BenchOutcome::Double(0), Judgement::kSkipped},
-      {"cot(-2e9)", BenchOutcome::Double(0.5), Judgement::kSkipped},
+      {"sin(1e10)", BenchOutcome::Double(0), Judgement::kFinding},
+      {"sin(1e10)", BenchOutcome::Double(-0.48750602508751067), Judgement::kAgreed},
+      {"sin(1e22)", BenchOutcome::Double(-0.8522008497671888), Judgement::kAgreed},
+      {"cot(-2e9)", BenchOutcome::Double(0.5), Judgement::kFinding},
       // V is undefined (0 to a negative power), but below the x87's range
-      // the exponent is 0, and the routine goes on to cos(3e36)
-      {"cos(rad(0^-(450^-5074)*44444444.444^5))", BenchOutcome::Double(0.5), Judgement::kSkipped},
+      // the exponent is 0, and the routine goes on to cos(3e36): at a pole
+      // where rounding alone gives a value, any double passes
+      {"cos(rad(0^-(450^-5074)*44444444.444^5))", BenchOutcome::Double(0.5), Judgement::kAgreed},
       // below 1e9, next to multiples of pi/2, at integers, far below -1: judged
       {"sin(1e-7)", BenchOutcome::Double(2e-7), Judgement::kFinding},
       {"sin(1e8)", BenchOutcome::Double(2), Judgement::kFinding},

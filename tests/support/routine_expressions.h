@@ -56,6 +56,7 @@ inline constexpr RoutineExpression kRoutineExpressions[] = {
     {"max(min(x,y*0.3),0.4)", Emulated::kExact},
     // the transcendental built-ins
     {"sin(2*x)+cos(y)", Emulated::kTranscendental},
+    {"sin(1e22)+cos(y*1e300)+tan(-x*2^40)", Emulated::kTranscendental},  // reduced by the bits of 2/pi
     {"tan(y/3)", Emulated::kTranscendental},
     {"cot(y/3)", Emulated::kTranscendental},
     {"asin(x/3)+acos(y/3)", Emulated::kTranscendental},
