@@ -6,9 +6,11 @@
 #
 # The same bytes run in 32-bit and in 64-bit mode: integer registers only
 # eax, ecx, edx; temporaries by push/pop (8 bytes at [rsp] after two pushes
-# in either mode); memory only at [rsp] and [rsp+disp8]; no data addresses
-# (constants from fld1, fldz, fldpi, fldl2e, fldl2t, fldlg2, fldln2 or pushed
-# immediates); no inc/dec; no arithmetic on the stack pointer.
+# in either mode); memory at [rsp] and [rsp+disp8], and data only in the
+# table of 2/pi's bits, named by its absolute address through a SIB byte
+# (constants from fld1, fldz, fldpi, fldl2e, fldl2t, fldlg2, fldln2 or
+# immediates stored at [rsp]); no inc/dec; no arithmetic on the stack
+# pointer.
 #
 # Comments show the x87 stack after each instruction, top first.
 
