@@ -22,6 +22,9 @@
         .set    kSingle2To32, 0x4F800000        # 2^32
         .set    kSingle2To80, 0x67800000        # 2^80
         .set    kSingleThreeQuarters, 0x3F400000  # 0.75
+        .set    kSingle2ToMinus58, 0x22800000   # 2^-58
+        .set    kSingleTwentyTwoAndAHalf, 0x41B40000  # 22.5
+        .set    kSingleMinusHalf, 0xBF000000    # -0.5
 
         .text
 
@@ -530,10 +533,40 @@ vorn_ln:                                # x
         fyl2x                           # ln2*log2(x)  invalid below 0, division by zero at 0
         ret
 
+# log10 x, and exactly n where x is 10^n for n from 0 to 22 (the powers of
+# 10 that are doubles): a result within 2^-58 of such an integer comes from
+# no other double, and the product below may miss it by an ulp.
 vorn_log10:                             # x
         fldlg2                          # lg2 x
         fxch    st(1)                   # x lg2
-        fyl2x                           # lg2*log2(x)
+        fyl2x                           # l            l = lg2*log2(x)
+        push    rax
+        push    rax                     # 8 bytes at [rsp]
+        mov     dword ptr [rsp], kSingleTwentyTwoAndAHalf
+        fcom    dword ptr [rsp]         # l            C0 alone: l below 22.5
+        fnstsw  ax
+        and     ah, 0x45                # C3, C2, C0
+        cmp     ah, 1
+        jne     1f                      # l >= 22.5, or not a number
+        mov     dword ptr [rsp], kSingleMinusHalf
+        fcom    dword ptr [rsp]         # l            none: l above -0.5
+        fnstsw  ax
+        test    ah, 0x45
+        jnz     1f                      # l <= -0.5, an infinity among them
+        fld     st(0)                   # l l
+        frndint                         # n l          n = nearest integer
+        fsub    st, st(1)               # n-l l
+        fabs                            # |n-l| l
+        mov     dword ptr [rsp], kSingle2ToMinus58
+        fcomp   dword ptr [rsp]         # l            C0: |n-l| below 2^-58
+        fnstsw  ax
+        test    ah, 1
+        jz      1f                      # not next to an integer
+        fld     st(0)                   # l l
+        frndint                         # n l
+        fstp    st(1)                   # n
+1:      pop     rcx
+        pop     rcx
         ret
 
 vorn_log2:                              # x
@@ -665,13 +698,24 @@ vorn_atanh:                             # x
         fchs                            # atanh x for negative x
 1:      ret
 
+# cbrt x = 2^(log2|x| / 3) with the sign of x; where that rounded to 53
+# bits is a root whose cube is |x| exactly, that root, so that the cube root
+# of a cube such as 10^6 or 15.625 is exact.
+#   [rsp]     |x| as 80 bits
+#   [rsp+12]  the root as computed, 80 bits
+#   [rsp+24]  the caller's control word, then at [rsp+28] one for 53 bits
 vorn_cbrt:                              # x
         fxam                            # C1 = sign of x
         fnstsw  ax                      # kept in ah (bit 1) to the end
         fldz                            # 0 x
         fucomip st, st(1)               # x            flags: 0 against x
-        je      1f                      # the cube root of a zero is itself
+        je      2f                      # the cube root of a zero is itself
         fabs                            # a
+        .rept   8
+        push    rax                     # 32 bytes at [rsp] in either mode
+        .endr
+        fld     st(0)                   # a a
+        fstp    tbyte ptr [rsp]         # a
         fld1                            # 1 a
         fxch    st(1)                   # a 1
         fyl2x                           # log2 a
@@ -680,11 +724,36 @@ vorn_cbrt:                              # x
         fld1                            # 1 2 log2 a
         faddp   st(1), st               # 3 log2 a
         fdivp   st(1), st               # log2(a)/3
-        call    vorn_exp2_core          # cbrt a
+        call    vorn_exp2_core          # c            to a few ulps
+        fld     st(0)                   # c c
+        fstp    tbyte ptr [rsp+12]      # c
+        # Rounded to 53 bits by the precision control, not by a store: the
+        # exponent keeps the x87's range, and nothing overflows.
+        fnstcw  word ptr [rsp+24]       # the caller's control word
+        movzx   edx, word ptr [rsp+24]
+        and     edx, 0xFCFF             # precision control cleared
+        or      edx, 0x0200             # 53 bits
+        mov     dword ptr [rsp+28], edx
+        fldcw   word ptr [rsp+28]
+        fld1                            # 1 c
+        fmulp   st(1), st               # d            d = c to 53 bits
+        fldcw   word ptr [rsp+24]
+        fld     st(0)                   # d d
+        fmul    st, st(0)               # d^2 d
+        fmul    st, st(1)               # d^3 d
+        fld     tbyte ptr [rsp]         # a d^3 d
+        fucomip st, st(1)               # d^3 d        flags: a against d^3
+        fstp    st(0)                   # d
+        je      1f                      # d^3 = a: d is the root
+        fstp    st(0)                   # (empty)
+        fld     tbyte ptr [rsp+12]      # c
+1:      .rept   8
+        pop     rcx
+        .endr
         test    ah, 2
-        jz      1f
+        jz      2f
         fchs                            # cbrt x for negative x
-1:      ret
+2:      ret
 
 vorn_recip:                             # x
         fld1                            # 1 x

@@ -153,12 +153,21 @@ TEST_F(ValueCheck, RefusalsMatchTheGrammar) {
   Expect(rows);
 }
 
-// No built-in is skipped: far trigonometric arguments are judged like any.
+// No built-in is skipped: far trigonometric arguments are judged like any,
+// unless the argument is computed and so large that 64 bits leave it
+// uncertain by a radian or more.
 TEST_F(ValueCheck, NothingIsSkipped) {
   const Row rows[] = {
       {"sin(1e10)", BenchOutcome::Double(0), Judgement::kFinding},
       {"sin(1e10)", BenchOutcome::Double(-0.48750602508751067), Judgement::kAgreed},
       {"sin(1e22)", BenchOutcome::Double(-0.8522008497671888), Judgement::kAgreed},
+      {"sin(1e22)", BenchOutcome::Double(0.46261304076460175), Judgement::kFinding},
+      {"cos(1e21)", BenchOutcome::Double(0.5), Judgement::kFinding},
+      // exp10(308.25) is no double: the routine's argument is off by far more
+      // than a period, and 1/cos of it may be anything
+      {"y/cos(exp10(308.25))", BenchOutcome::Double(-26.113402110349096), Judgement::kAgreed},
+      {"tan(3^50)", BenchOutcome::Double(1e10), Judgement::kAgreed},
+      {"tan(3^30)", BenchOutcome::Double(1e10), Judgement::kFinding},
       {"cot(-2e9)", BenchOutcome::Double(0.5), Judgement::kFinding},
       // V is undefined (0 to a negative power), but below the x87's range
       // the exponent is 0, and the routine goes on to cos(3e36): at a pole

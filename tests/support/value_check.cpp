@@ -140,6 +140,23 @@ bool JumpsAtIntegers(const char* name) {
   return false;
 }
 
+// sin, cos, tan and cot of an argument from 2^56 on that 64 bits do not hold
+// exactly: the routine computes such an argument with rounding errors of
+// 2^8 ulps or so, a radian or more, so its value may stand anywhere within a
+// period, and so may the exact one. Sampling V, V53 and V64 there says
+// nothing of how far apart they may lie (1/cos of it is anything at all).
+// An argument that is a double itself, such as 1e22, is judged as any.
+const char* const kPeriodic[] = {"sin", "cos", "tan", "cot"};
+enum : int { kPeriodUnknownFrom = 56, kRoutineBits = 64 };
+
+bool ArgumentKnownToLessThanARadian(const char* name, const mpfr_t* operands, int count) {
+  bool periodic = false;
+  for (const char* f : kPeriodic) periodic = periodic || strcasecmp(name, f) == 0;
+  if (!periodic || count < 1 || !mpfr_regular_p(operands[0])) return false;
+  return mpfr_get_exp(operands[0]) - 1 >= kPeriodUnknownFrom &&
+         mpfr_min_prec(operands[0]) > kRoutineBits;
+}
+
 bool AnyBeyondDoubles(const mpfr_t* operands, int count) {
   for (int i = 0; i < count; ++i)
     if (std::isinf(mpfr_get_d(operands[i], MPFR_RNDN))) return true;
@@ -165,6 +182,8 @@ void Expectation::Observe(void* context, const char* name, const mpfr_t* operand
   if (self.inaccuracy_ == nullptr && !self.observingDirected_)
     self.inaccuracy_ = KnownInaccuracyOf(name, operands, count);
   if (IsUserFunction(name) && AnyBeyondDoubles(operands, count)) self.userArgumentOutOfRange_ = true;
+  if (self.observingExact_ && ArgumentKnownToLessThanARadian(name, operands, count))
+    self.periodUnknown_ = true;
   if (JumpsAtIntegers(name)) self.sawJump_ = true;
 }
 
@@ -174,6 +193,7 @@ void Expectation::Evaluate(const char* text) {
   y_ = VariableValue("y");
   inaccuracy_ = nullptr;
   userArgumentOutOfRange_ = false;
+  periodUnknown_ = false;
   abandoned_ = false;
   // Powers are not reported to the observer when written with "^".
   sawJump_ = std::strchr(text_, '^') != nullptr || strcasestr(text_, "pow") != nullptr;
@@ -277,6 +297,7 @@ bool Expectation::WithinTolerance(double shown, const mpfr_t centre) const {
 
 Judgement Expectation::JudgeDouble(double shown, char* report) const {
   const BenchOutcome bench = BenchOutcome::Double(shown);
+  if (periodUnknown_) return Judgement::kAgreed;
   if (HasValue(exact_)) {
     if (WithinTolerance(shown, exact_.value.value)) return Judgement::kAgreed;
     return Finding(bench, "the double is further from the exact value than the tolerance", report);

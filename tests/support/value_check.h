@@ -96,6 +96,7 @@ class Expectation {
   bool observingExact_ = false;       // the evaluation under way is V
   bool observingDirected_ = false;    // the one under way rounds up or down
   bool userArgumentOutOfRange_ = false;
+  bool periodUnknown_ = false;        // a periodic function's argument is known to less than a radian
   bool abandoned_ = false;            // V was abandoned (a trigonometric argument too large)
   exact::Outcome exact_, double_, machine_;
   // The recomputations rounded up and down, at 53 and at 64 bits: their
