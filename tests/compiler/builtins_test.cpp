@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "compiler/vorn.h"
 #include "vorn/builtins.h"
@@ -237,6 +239,81 @@ TEST(Builtins, DomainFaultsComeFromTheUnit) {
     Call(Index(c.name), c.a, c.b, &status);
     EXPECT_EQ(status & kFaults, c.fault) << c.name << "(" << c.a << ", " << c.b << ")";
     EXPECT_EQ(status & kStackFault, 0) << c.name;
+  }
+}
+
+// Where the true value is a double, that double exactly: powers of 2 and of
+// 10 and their logarithms, integral powers, cube roots of cubes. The
+// expected values are C++ literals and ldexp, not the built-ins' own.
+struct ExactCase {
+  const char* name;
+  double a, b;
+  double expected;
+};
+
+std::vector<ExactCase> ExactCases() {
+  std::vector<ExactCase> cases;
+  const int kTwoPowers[] = {-1074, -1022, -60, -1, 0, 1, 10, 52, 64, 1000, 1023};
+  for (int n : kTwoPowers) {
+    cases.push_back({"exp2", double(n), 0, std::ldexp(1.0, n)});
+    cases.push_back({"log2", std::ldexp(1.0, n), 0, double(n)});
+    cases.push_back({"pow", 2, double(n), std::ldexp(1.0, n)});
+  }
+  const double kTenPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  for (int n = 0; n <= 22; ++n) {
+    cases.push_back({"exp10", double(n), 0, kTenPowers[n]});
+    cases.push_back({"log10", kTenPowers[n], 0, double(n)});
+    cases.push_back({"pow", 10, double(n), kTenPowers[n]});
+  }
+  const ExactCase kOthers[] = {
+      {"pow", 3, 20, 3486784401.0},        {"pow", 7, 18, 1628413597910449.0},
+      {"pow", -2, 11, -2048},              {"pow", 0.5, 1074, 0x1p-1074},
+      {"pow", -1.5, 3, -3.375},            {"pow", 1.25, -2, 0.64},
+      {"cbrt", 27, 0, 3},                  {"cbrt", -8, 0, -2},
+      {"cbrt", 1e6, 0, 100},               {"cbrt", 1e12, 0, 1e4},
+      {"cbrt", 15.625, 0, 2.5},            {"cbrt", 0x1p300, 0, 0x1p100},
+      {"cbrt", -0x1p-999, 0, -0x1p-333},   {"cbrt", 1771561, 0, 121},
+      {"exp", 0, 0, 1},                    {"ln", 1, 0, 0},
+      {"sin", 0, 0, 0},                    {"cos", 0, 0, 1},
+      {"tan", 0, 0, 0},                    {"atan", 0, 0, 0},
+      {"sinh", 0, 0, 0},                   {"cosh", 0, 0, 1},
+      {"tanh", 0, 0, 0},                   {"asinh", 0, 0, 0},
+      {"acosh", 1, 0, 0},                  {"atanh", 0, 0, 0},
+  };
+  cases.insert(cases.end(), std::begin(kOthers), std::end(kOthers));
+  return cases;
+}
+
+TEST(Builtins, ExactWhereTheValueIsADouble) {
+  for (const ExactCase& c : ExactCases()) {
+    const double got = Call(Index(c.name), c.a, c.b);
+    EXPECT_EQ(got, c.expected) << c.name << "(" << c.a << ", " << c.b << ") = " << got;
+  }
+}
+
+// Odd functions give -f(x) at -x and even ones f(x), to the bit, on both
+// sides of every reduction's bounds.
+TEST(Builtins, OddAndEvenSymmetries) {
+  const char* const kOdd[] = {"sin", "tan", "cot", "asin", "atan", "sinh",
+                              "tanh", "asinh", "atanh", "cbrt"};
+  const char* const kEven[] = {"cos", "cosh"};
+  const double kArguments[] = {1e-300, 1e-8,  0.1,  0.5,    0.7499999999999999, 0.75, 0.99,
+                               1.5,    M_PI_2, 3,   M_PI,   10,   1e8,  0x1p30 - 1,
+                               0x1p30, 1e15,  1e22, 0x1.6ac5b262ca1ffp+849, 1e300};
+  for (double x : kArguments) {
+    for (const char* name : kOdd) {
+      const double plus = Call(Index(name), x);
+      const double minus = Call(Index(name), -x);
+      if (std::isnan(plus)) continue;  // outside the domain (asin, atanh)
+      EXPECT_EQ(UlpDistance(minus, -plus), 0) << name << "(" << x << ")";
+    }
+    for (const char* name : kEven) {
+      const double plus = Call(Index(name), x);
+      if (std::isinf(plus)) continue;  // cosh beyond the double range
+      EXPECT_EQ(UlpDistance(Call(Index(name), -x), plus), 0) << name << "(" << x << ")";
+    }
   }
 }
 

@@ -145,6 +145,26 @@ TEST_F(Results, AgainstTheCompilersArithmetic) {
   }
 }
 
+// The built-ins' exact values kept in the unit's 64 bits, where the routine
+// goes on computing with them: an ulp of the extended result, invisible in
+// the double a built-in alone gives, shows once the exact value is taken
+// away (cbrt(10^6) was 100 + 2e-17, and cos(cbrt(10^6 + tiny) * -10^6)
+// then 5e-11 off).
+TEST_F(Results, ExactBuiltinValuesStayExactInTheUnit) {
+  const char* const kZero[] = {
+      "cbrt(1000000)-100",  "cbrt(-27)+3",        "cbrt(15.625)-2.5",   "cbrt(1e12)-1e4",
+      "log10(1000)-3",      "log10(1e15)-15",     "log10(1e22)-22",     "log10(1)",
+      "log2(2^-1000)+1000", "log2(1024)-10",      "exp2(10)-1024",      "exp2(-3)-0.125",
+      "exp10(15)-1e15",     "exp10(22)-1e22",     "pow(3,20)-3486784401",
+      "floor(log10(1000))-3", "trunc(exp10(3))-1000",
+  };
+  for (const char* text : kZero) {
+    double value = -1;
+    ASSERT_TRUE(Evaluate(text, &value)) << text;
+    EXPECT_EQ(value, 0.0) << text;
+  }
+}
+
 TEST_F(Results, TheRoutineRunsAtOffsetZeroToo) {
   int32_t position;
   ASSERT_EQ(ExprCompile("Sum(x, y, 1) / 2", gCode, &gResult, &position), 0);
