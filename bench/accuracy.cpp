@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/reduction_cases.h"
 #include "compiler/vorn.h"
 #include "vorn/builtins.h"
 
@@ -49,12 +50,14 @@ struct Args {
 struct Range;
 using Draw = Args (*)(Rng&, const Range&, size_t index);
 
-// A named set of arguments, drawn at random from its bounds.
+// A named set of arguments, drawn at random from its bounds; or, where size
+// is set, a fixed list measured whole, whatever the count.
 struct Range {
   const char* name;
   Draw draw;
   double lo, hi;            // the (first) operand's bounds, as draw reads them
   double lo2 = 0, hi2 = 0;  // the second operand's
+  size_t (*size)() = nullptr;
 };
 
 // Log-uniform by binades: one between those of lo and hi drawn uniformly, 52
@@ -133,6 +136,28 @@ Args NearHalfPiMultiple(Rng& rng, const Range& r, size_t) {
   return {EitherSign(rng, x), 0};
 }
 
+// The double nearest a multiple of pi/2 in each binade from [1, 2) to
+// [2^1023, 2^1024), by the search of reduction_cases.cpp, which covers every
+// double of a binade. The nearest of all, 4.69e-19 from a multiple, is
+// 6381956970095103 * 2^797 = 5.3193726483265414e+255, the known worst case
+// of reduction for doubles; then come
+//   45.553093477052002        = 6411027962775774 * 2^-47   6.19e-19
+//   1.0638745296653083e+256   = 6381956970095103 * 2^798   9.37e-19
+//   91.106186954104004        = 6411027962775774 * 2^-46   1.24e-18
+//   14461176.67027838         = 7763785107565477 * 2^-29   1.70e-18
+//   3.5761497296942663e+39    = 5916243447979695 * 2^79    1.82e-18
+// and 1018 more, one for each other binade.
+const std::vector<ReductionCase>& HardestToReduce() {
+  static const std::vector<ReductionCase> cases = NearestToHalfPiMultiples();
+  return cases;
+}
+
+size_t HardestToReduceCount() { return HardestToReduce().size(); }
+
+Args HardestToReduceCase(Rng&, const Range&, size_t index) {
+  return {HardestToReduce()[index].x, 0};
+}
+
 // Both operands log-uniform in their bounds, either sign.
 Args SymmetricPair(Rng& rng, const Range& r, size_t) {
   return {EitherSign(rng, LogUniform(rng, r.lo, r.hi)),
@@ -184,6 +209,7 @@ const std::vector<Range> kTrigonometric = {
     {"huge", Symmetric, 1e5, 1e300},
     {"near k*pi/2, k<1e6", NearHalfPiMultiple, 1, 1e6},
     {"near k*pi/2, k<2^62", NearHalfPiMultiple, 1e6, 0x1p62},
+    {"hardest to reduce", HardestToReduceCase, 0, 0, 0, 0, HardestToReduceCount},
 };
 
 // asin, acos.
@@ -466,7 +492,8 @@ struct RangeResult {
 RangeResult MeasureRange(const Function& f, int index, const Range& range, size_t count, Rng& rng,
                          Reference& reference) {
   RangeResult result;
-  for (size_t i = 0; i < count; ++i) {
+  const size_t n = range.size != nullptr ? range.size() : count;
+  for (size_t i = 0; i < n; ++i) {
     const Args args = range.draw(rng, range, i);
     const Exact exact = reference.Compute(f, args);
     if (exact == Exact::kUndefined) ++result.undefined;
@@ -506,6 +533,14 @@ std::string Argument(const Function& f, Args args) {
 // and pow stretch their lines.
 constexpr int kArgumentWidth = 24;
 
+void PrintHardestToReduce() {
+  const ReductionCase* nearest = &HardestToReduce().front();
+  for (const ReductionCase& c : HardestToReduce())
+    if (c.distance < nearest->distance) nearest = &c;
+  std::printf("hardest to reduce: %.17g, %.3g from a multiple of pi/2\n", nearest->x,
+              nearest->distance);
+}
+
 void PrintHeader(uint64_t seed, size_t count) {
   std::printf("processor: %s\n", ProcessorModel().c_str());
   std::printf(
@@ -513,9 +548,10 @@ void PrintHeader(uint64_t seed, size_t count) {
       "beside the C library of glibc %s\n",
       mpfr_get_version(), gnu_get_libc_version());
   std::printf(
-      "arguments: %zu per range, mt19937_64 "
+      "arguments: %zu per range (hardest to reduce: one per binade), mt19937_64 "
       "seeded with {seed, built-in, range}, seed %" PRIu64 "\n",
       count, seed);
+  PrintHardestToReduce();
   std::printf(
       "errors in ulps of the exact value; max at the argument shown (a, b for "
       "atan2(a, b) and pow(a, b)); mean over the finite results;\n"
