@@ -2,7 +2,11 @@
 // values, measured against MPFR beside the C library's functions on the same
 // arguments.
 //
-//   accuracy_bench [--count N] [--function NAME] [--seed S]
+//   accuracy_bench [--count N] [--function NAME] [--seed S] [--fail-above ULP]
+//
+// With --fail-above the exit code is 1 when a built-in's largest error in
+// some range exceeds ULP or a built-in faults where the exact value is
+// finite; the ctest "builtin_accuracy" runs a small sample so.
 //
 // For each function and range of arguments one line: how many arguments were
 // measured and how many skipped (the exact value beyond the double range, or
@@ -592,6 +596,7 @@ struct Options {
   size_t count = 1000000;
   const char* function = nullptr;  // all when null
   uint64_t seed = 20240917;
+  double failAbove = -1;  // with --fail-above: the largest error the built-ins may have
 };
 
 bool ParseOptions(int argc, char** argv, Options& options) {
@@ -603,6 +608,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.function = argv[++i];
     } else if (std::strcmp(argv[i], "--seed") == 0 && hasValue) {
       options.seed = std::strtoull(argv[++i], nullptr, 10);
+    } else if (std::strcmp(argv[i], "--fail-above") == 0 && hasValue) {
+      options.failAbove = std::strtod(argv[++i], nullptr);
     } else {
       return false;
     }
@@ -619,12 +626,13 @@ bool ParseOptions(int argc, char** argv, Options& options) {
 int main(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, options)) {
-    std::fprintf(stderr, "usage: accuracy_bench [--count N] [--function NAME] [--seed S]\n");
+    std::fprintf(stderr, "usage: accuracy_bench [--count N] [--function NAME] [--seed S] [--fail-above ULP]\n");
     return 2;
   }
   const auto start = std::chrono::steady_clock::now();
   PrintHeader(options.seed, options.count);
   Reference reference;
+  int failures = 0;
   for (const Function& f : kFunctions) {
     if (options.function != nullptr && std::strcmp(f.name, options.function) != 0) continue;
     const int index = BuiltinIndex(f.name);
@@ -638,10 +646,16 @@ int main(int argc, char** argv) {
                           uint32_t(r)};
       Rng rng(seeds);
       const Range& range = (*f.ranges)[r];
-      PrintLine(f, range, MeasureRange(f, index, range, options.count, rng, reference));
+      const RangeResult result = MeasureRange(f, index, range, options.count, rng, reference);
+      PrintLine(f, range, result);
+      if (options.failAbove >= 0 &&
+          (result.ours.maxError > options.failAbove || result.ours.faults > 0)) {
+        std::printf("  ^ beyond %g ulp, or faults\n", options.failAbove);
+        ++failures;
+      }
     }
   }
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   std::printf("%.0f s\n", elapsed.count());
-  return 0;
+  return failures > 0 ? 1 : 0;
 }

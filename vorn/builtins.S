@@ -238,9 +238,11 @@ vorn_reduce_large:                      # x
         ret
 
 # r = x - n*pi/2 for the integer n nearest 2x/pi, and n mod 4 in eax, for
-# |x| < 2^30. pi/2 is the sum of five single-precision parts (to 2^-130);
-# each product n*part is exact, the first differences are exact too, so r is
-# good to about 2^-64 of itself, even next to a multiple of pi/2.     x
+# |x| < 2^30. pi/2 is the sum of five single-precision parts and a double
+# (to 2^-183); each product n*part is exact but the last, the first
+# differences are exact too, so r is good to about 2^-64 of itself, even at
+# the doubles closest to a multiple of pi/2 (2^-62 of it off, and n up to
+# 2^30 magnifies what pi/2 leaves out: five parts alone left 45 ulps).  x
 vorn_reduce_half_pi:
         push    rax
         push    rax                     # 8 bytes at [rsp]
@@ -269,6 +271,11 @@ vorn_reduce_half_pi:
         mov     dword ptr [rsp], 0x0BDC1CD1     # part 5, 8.48e-32
         fld     dword ptr [rsp]         # p n r
         fmul    st, st(1)               # n*p n r
+        fsubp   st(2), st               # n r
+        mov     dword ptr [rsp], 0x044533E6     # part 6, 9.42e-40, a double
+        mov     dword ptr [rsp+4], 0x37D48127
+        fld     qword ptr [rsp]         # p n r
+        fmul    st, st(1)               # n*p n r      rounded, 2^-100 of r at most
         fsubp   st(2), st               # n r
         fstp    st(0)                   # r
         pop     rcx
