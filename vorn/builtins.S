@@ -23,6 +23,13 @@
         .set    kSingle2To80, 0x67800000        # 2^80
         .set    kSingleThreeQuarters, 0x3F400000  # 0.75
         .set    kSingle2ToMinus58, 0x22800000   # 2^-58
+# pow squares integral exponents up to this. Each squaring doubles the
+# relative error before it, so n squared and multiplied out is off by about
+# 2n rounding errors of 2^-64: an ulp of a double by n = 1000, 2^-58 at 64.
+# Beyond it, 2^(n log2|a|) is off by n log2|a| ln 2 * 2^-64, 0.4 ulp at the
+# double range's end, and every power of two is exact that way; no other
+# base has a power beyond the 64th that is a double.
+        .set    kMostSquaredExponent, 64
         .set    kSingleTwentyTwoAndAHalf, 0x41B40000  # 22.5
         .set    kSingleMinusHalf, 0xBF000000    # -0.5
 
@@ -805,7 +812,7 @@ vorn_max:                               # b a
 1:      fstp    st(1)                   # b
         ret
 
-# a^b: an integral b up to 1024 in magnitude by repeated squaring (exact
+# a^b: an integral b up to 64 in magnitude by repeated squaring (exact
 # where the result is a double, negative bases included), any other b as
 # 2^(b*log2 a), which raises the invalid operation for a negative base unless
 # b is an integer. A negative b squares 1/a, so the partial results never
@@ -836,7 +843,7 @@ vorn_pow:                               # b a
         pop     rcx
         test    edx, edx
         jnz     .Lpow_large             # n >= 2^32
-        cmp     eax, 1024
+        cmp     eax, kMostSquaredExponent
         ja      .Lpow_large             # too many squarings to stay accurate
         fxch    st(1)                   # a b
         fldz                            # 0 a b
@@ -861,7 +868,7 @@ vorn_pow:                               # b a
         fstp    st(1)                   # r b
         fstp    st(1)                   # a^b
         ret
-.Lpow_large:                            # b a          |b| = n > 1024, an integer
+.Lpow_large:                            # b a          |b| = n > 64, an integer
         fldz                            # 0 b a
         fucomip st, st(2)               # b a          flags: 0 against a
         jbe     .Lpow_real              # a >= 0
