@@ -17,7 +17,9 @@
         .intel_syntax noprefix
 
 # Bounds in single precision, loaded through [rsp] (no data addresses).
+        .set    kSingle32, 0x42000000           # 32
         .set    kSingle64, 0x42800000           # 64
+        .set    kSingle2To16, 0x47800000        # 2^16
         .set    kSingle2To30, 0x4E800000        # 2^30
         .set    kSingle2To32, 0x4F800000        # 2^32
         .set    kSingle2To80, 0x67800000        # 2^80
@@ -50,21 +52,85 @@ vorn_exp2_core:
         fstp    st(1)                   # 2^t
         ret
 
+# 2^(x*c), or with ecx = 1 2^(x*c - 1), for the constant c = ch + cl whose
+# two doubles eax points at, ch with 32 significant bits. Halving before the
+# scale lets only a result beyond the unit's range overflow. x*c rounded to 64 bits would be off by |x*c|
+# 2^-64, a third of an ulp of the result at the double range's end: so x is
+# split in halves of 32 bits, xh*ch is exact, and the rest goes into the
+# fraction only: t = n + f with |f| <= 1/2 to about 2^-64 of 1. From 2^16 on
+# the result is beyond the x87's range either way, and x*c alone serves.
+#   [rsp]  x as 80 bits, its significand's low half then cleared
+vorn_exp2_of_product:                   # x
+        push    rax
+        push    rax
+        push    rax
+        push    rax                     # 16 bytes at [rsp] in either mode
+        fld     st(0)                   # x x
+        fabs                            # |x| x
+        mov     dword ptr [rsp], kSingle2To16
+        fld     dword ptr [rsp]         # 2^16 |x| x
+        fucomip st, st(1)               # |x| x        flags: 2^16 against |x|
+        fstp    st(0)                   # x
+        jbe     1f                      # |x| >= 2^16, or not a number
+        fld     st(0)                   # x x
+        fstp    tbyte ptr [rsp]         # x
+        mov     dword ptr [rsp], 0      # the significand's low 32 bits cleared
+        fld     tbyte ptr [rsp]         # xh x
+        fsub    st(1), st               # xh xl        xl = x - xh, exact
+        fld     qword ptr [rax]         # ch xh xl
+        fadd    qword ptr [rax+8]       # c xh xl      c = ch + cl to 64 bits
+        fmulp   st(2), st               # xh xl*c
+        fld     qword ptr [rax+8]       # cl xh xl*c
+        fmul    st, st(1)               # xh*cl xh xl*c
+        faddp   st(2), st               # xh s         s = xl*c + xh*cl, small
+        fmul    qword ptr [rax]         # p s          p = xh*ch, exact
+        fld     st(0)                   # p p s
+        frndint                         # n p s
+        fsub    st(1), st               # n p-n s      exact
+        fxch    st(1)                   # p-n n s
+        faddp   st(2), st               # n f          f = p - n + s
+        fxch    st(1)                   # f n
+        f2xm1                           # 2^f-1 n
+        fld1                            # 1 2^f-1 n
+        faddp   st(1), st               # 2^f n
+        test    ecx, ecx
+        jz      3f
+        fld1                            # 1 2^f n
+        fsubp   st(2), st               # 2^f n-1
+3:      fscale                          # 2^t n
+        fstp    st(1)                   # 2^t
+        jmp     2f
+1:      fld     qword ptr [rax]         # ch x
+        fadd    qword ptr [rax+8]       # c x
+        fmulp   st(1), st               # x*c
+        test    ecx, ecx
+        jz      3f
+        fld1                            # 1 t
+        fsubp   st(1), st               # t-1
+3:      call    vorn_exp2_core          # 2^t
+2:      pop     rcx
+        pop     rcx
+        pop     rcx
+        pop     rcx
+        ret
+
 # e^x - 1, accurate near 0.                            x
 vorn_expm1:
+        fld     st(0)                   # x x
+        fabs                            # |x| x
+        fldln2                          # ln2 |x| x
+        fucomip st, st(1)               # |x| x        flags: ln2 against |x|
+        fstp    st(0)                   # x
+        jbe     1f                      # |x| >= ln2: x*log2(e) beyond f2xm1's range
         fldl2e                          # log2(e) x
         fmulp   st(1), st               # t            t = x*log2(e)
-        fld     st(0)                   # t t
-        fabs                            # |t| t
-        fld1                            # 1 |t| t
-        fucomip st, st(1)               # |t| t        flags: 1 against |t|
-        fstp    st(0)                   # t
-        jbe     1f                      # |t| >= 1: beyond f2xm1's range
         f2xm1                           # 2^t-1
         ret
-1:      call    vorn_exp2_core          # 2^t
-        fld1                            # 1 2^t
-        fsubp   st(1), st               # 2^t-1
+1:      mov     eax, offset vorn_log2_e
+        xor     ecx, ecx                # not halved
+        call    vorn_exp2_of_product    # e^x          t kept to 2^-64 of 1
+        fld1                            # 1 e^x
+        fsubp   st(1), st               # e^x-1
         ret
 
 # ln(1 + w), accurate near 0.                          w
@@ -431,8 +497,8 @@ vorn_sinh:                              # x
         fnstsw  ax
         mov     edx, eax                # the sign kept in dh (bit 1) to the end
         fabs                            # |x|
-        mov     ecx, kSingle64
-        call    vorn_at_least           # |x|          eax = 1 from 64 on
+        mov     ecx, kSingle32
+        call    vorn_at_least           # |x|          eax = 1 from 32 on
         test    eax, eax
         jz      2f
         call    vorn_half_exp           # sinh |x|     (e^-|x| is below its last bit)
@@ -448,13 +514,13 @@ vorn_sinh:                              # x
         fchs                            # sinh x for negative x
 3:      ret
 
-# From |x| = 64 on, e^-|x| is below the last bit of e^|x|: cosh and sinh
+# From |x| = 32 on, e^-|x| is 2^-92 of e^|x|, below its last bit: cosh and sinh
 # are e^|x| / 2, taken as 2^(|x| log2 e - 1) so that only a result beyond
 # the unit's range overflows.
 vorn_cosh:                              # x
         fabs                            # |x|
-        mov     ecx, kSingle64
-        call    vorn_at_least           # |x|          eax = 1 from 64 on
+        mov     ecx, kSingle32
+        call    vorn_at_least           # |x|          eax = 1 from 32 on
         test    eax, eax
         jnz     vorn_half_exp
         call    vorn_exp                # v            v = e^|x|
@@ -465,11 +531,9 @@ vorn_cosh:                              # x
 
 # e^a / 2 for a large a.                               a
 vorn_half_exp:
-        fldl2e                          # log2(e) a
-        fmulp   st(1), st               # t            t = a log2(e)
-        fld1                            # 1 t
-        fsubp   st(1), st               # t-1
-        jmp     vorn_exp2_core          # e^a / 2
+        mov     eax, offset vorn_log2_e
+        mov     ecx, 1                  # halved: 2^(a log2 e - 1)
+        jmp     vorn_exp2_of_product    # e^a / 2
 
 # eax = 1 for a >= the single-precision bound in ecx, else 0; ecx is lost. a
 vorn_at_least:
@@ -516,30 +580,38 @@ vorn_tanh:                              # x
 # far below on either side, but x log2(e) could overflow where e^x is 0.
 vorn_exp:                               # x
         call    vorn_clamp_exponent     # x
-        fldl2e                          # log2(e) x
-        fmulp   st(1), st               # x*log2(e)
-        jmp     vorn_exp2_core          # e^x
+        mov     eax, offset vorn_log2_e
+        xor     ecx, ecx                # not halved
+        jmp     vorn_exp2_of_product    # e^x
 
 vorn_exp2:                              # x
         jmp     vorn_exp2_core          # 2^x
 
-# An integral x takes pow's squarings of 10: 10^n is then exact up to 10^27
-# (2^(x log2 10) falls just short of 100 at 2, and floor(exp10(2)) was 99).
+# An integral x up to 64 takes pow's squarings of 10: 10^n is then exact up
+# to 10^27 (2^(x log2 10) fell just short of 100 at 2, and floor(exp10(2))
+# was 99).
 vorn_exp10:                             # x
         fld     st(0)                   # x x
         frndint                         # [x] x
         fucomip st, st(1)               # x            flags: [x] against x
         jne     1f                      # x not integral
         jp      1f                      # x not a number
+        fld     st(0)                   # x x
+        fabs                            # |x| x
+        mov     ecx, kSingle64
+        call    vorn_at_least           # |x| x        eax = 1 from 64 on
+        fstp    st(0)                   # x
+        test    eax, eax
+        jnz     1f                      # beyond pow's squarings: as any x
         push    10
         fild    dword ptr [rsp]         # 10 x
         pop     rcx
         fxch    st(1)                   # x 10
         jmp     vorn_pow                # 10^x
 1:      call    vorn_clamp_exponent     # x            as in exp
-        fldl2t                          # log2(10) x
-        fmulp   st(1), st               # x*log2(10)
-        jmp     vorn_exp2_core          # 10^x
+        mov     eax, offset vorn_log2_ten
+        xor     ecx, ecx                # not halved
+        jmp     vorn_exp2_of_product    # 10^x
 
 vorn_ln:                                # x
         fldln2                          # ln2 x
@@ -940,7 +1012,16 @@ vorn_clamp_exponent:
 
         .section .rodata
         .balign 4
+# log2(e) and log2(10) as a double of 32 significant bits and the rest,
+# read by vorn_exp2_of_product.
+        .balign 8
+vorn_log2_e:
+        .quad   0x3FF7154765200000, 0x3DE705FC2EEFA200  # 1.4426950407214463 + 1.675e-10
+vorn_log2_ten:
+        .quad   0x400A934F09600000, 0x3E09A3715FC9257F  # 3.3219280941411853 + 7.462e-10
+
 # Read by vorn_reduce_large.
+        .balign 4
 vorn_two_over_pi:
 #include "vorn/two_over_pi.inc"
         .size   vorn_two_over_pi, . - vorn_two_over_pi
