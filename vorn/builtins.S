@@ -17,6 +17,8 @@
         .intel_syntax noprefix
 
 # Bounds in single precision, loaded through [rsp] (no data addresses).
+        .set    kSingleThree, 0x40400000        # 3
+        .set    kSingle28, 0x41E00000           # 28
         .set    kSingle32, 0x42000000           # 32
         .set    kSingle64, 0x42800000           # 64
         .set    kSingle2To16, 0x47800000        # 2^16
@@ -587,9 +589,10 @@ vorn_exp:                               # x
 vorn_exp2:                              # x
         jmp     vorn_exp2_core          # 2^x
 
-# An integral x up to 64 takes pow's squarings of 10: 10^n is then exact up
-# to 10^27 (2^(x log2 10) fell just short of 100 at 2, and floor(exp10(2))
-# was 99).
+# An integral x up to 27 takes pow's squarings of 10: 10^n is then exact
+# (2^(x log2 10) fell just short of 100 at 2, and floor(exp10(2)) was 99).
+# Beyond, the squarings' errors would add up where the product below keeps
+# to 2^-64.
 vorn_exp10:                             # x
         fld     st(0)                   # x x
         frndint                         # [x] x
@@ -598,11 +601,11 @@ vorn_exp10:                             # x
         jp      1f                      # x not a number
         fld     st(0)                   # x x
         fabs                            # |x| x
-        mov     ecx, kSingle64
-        call    vorn_at_least           # |x| x        eax = 1 from 64 on
+        mov     ecx, kSingle28
+        call    vorn_at_least           # |x| x        eax = 1 from 28 on
         fstp    st(0)                   # x
         test    eax, eax
-        jnz     1f                      # beyond pow's squarings: as any x
+        jnz     1f                      # 10^n no longer exact: as any x
         push    10
         fild    dword ptr [rsp]         # 10 x
         pop     rcx
@@ -811,6 +814,18 @@ vorn_cbrt:                              # x
         faddp   st(1), st               # 3 log2 a
         fdivp   st(1), st               # log2(a)/3
         call    vorn_exp2_core          # c            to a few ulps
+        # One Newton step, c - (c^3 - a) / (3c^2): to about 2^-65 of c.
+        fld     st(0)                   # c c
+        fmul    st, st(0)               # c^2 c
+        fmul    st, st(1)               # c^3 c
+        fld     tbyte ptr [rsp]         # a c^3 c
+        fsubp   st(1), st               # d c          d = c^3 - a
+        fld     st(1)                   # c d c
+        fmul    st, st(0)               # c^2 d c
+        mov     dword ptr [rsp+28], kSingleThree
+        fmul    dword ptr [rsp+28]      # 3c^2 d c
+        fdivp   st(1), st               # d/(3c^2) c
+        fsubp   st(1), st               # c
         fld     st(0)                   # c c
         fstp    tbyte ptr [rsp+12]      # c
         # Rounded to 53 bits by the precision control, not by a store: the
