@@ -70,6 +70,7 @@ inline constexpr RoutineExpression kRoutineExpressions[] = {
     {"asinh(y)+acosh(y)", Emulated::kTranscendental},
     {"atanh(x/3)", Emulated::kTranscendental},
     {"cbrt(y*4)", Emulated::kTranscendental},
+    {"sinh(y*20)/cosh(x*40)+exp10(y*1.5)+cbrt(y*4e6)+exp10(25)", Emulated::kTranscendental},
     // user functions: variable, constant and computed arguments, nested calls
     {"Lorz(x)", Emulated::kExact},
     {"Lorz(2.5)", Emulated::kExact},
