@@ -189,7 +189,32 @@ const FaultCase kFaults[] = {
     {"exp(1000)", "Floating point overflow"},
     {"asin(x)", "Invalid floating point operation"},
     {"Lorz(1/0)", "Floating point division by zero"},
+    // the domains' edges and the double range's end, at the built-ins
+    {"asin(2)", "Invalid floating point operation"},
+    {"acosh(0.5)", "Invalid floating point operation"},
+    {"acosh(-1e300)", "Invalid floating point operation"},
+    {"log10(0)", "Floating point division by zero"},
+    {"exp(710)", "Floating point overflow"},
+    {"sinh(711)", "Floating point overflow"},
+    {"cosh(-711)", "Floating point overflow"},
+    {"pow(10,309)", "Floating point overflow"},
+    {"exp10(309)", "Floating point overflow"},
 };
+
+// A true result below the double range is no fault: it is stored as 0, or
+// as the subnormal it rounds to. (Within the routine it keeps the x87's
+// range: exp(-800)*1e300 is 3.7e-48.)
+TEST_F(Results, ResultsThatUnderflowAreNoFault) {
+  const Case kUnderflows[] = {
+      {"exp(-800)", 0, 0},       {"pow(10,-400)", 0, 0},     {"exp10(-400)", 0, 0},
+      {"exp2(-1074)", 0x1p-1074, 0}, {"exp(-745)", 0x1p-1074, 0},
+  };
+  for (const Case& c : kUnderflows) {
+    double got = -1;
+    ASSERT_TRUE(Evaluate(c.text, &got)) << c.text;
+    EXPECT_EQ(got, c.expected) << c.text;
+  }
+}
 
 TEST_F(Results, FaultsOfTheUnitArriveAsExceptionsAndTheNextLineWorks) {
   for (const FaultCase& f : kFaults) {
