@@ -167,6 +167,8 @@ TEST_F(ValueCheck, NothingIsSkipped) {
       // than a period, and 1/cos of it may be anything
       {"y/cos(exp10(308.25))", BenchOutcome::Double(-26.113402110349096), Judgement::kAgreed},
       {"tan(3^50)", BenchOutcome::Double(1e10), Judgement::kAgreed},
+      {"round(3320*tan(26^80)^1075.41-.5)", BenchOutcome::Fault(kOverflow), Judgement::kAgreed},
+      {"round(3320*cos(1e22)^1075.41-.5)", BenchOutcome::Fault(kOverflow), Judgement::kFinding},
       {"tan(3^30)", BenchOutcome::Double(1e10), Judgement::kFinding},
       {"cot(-2e9)", BenchOutcome::Double(0.5), Judgement::kFinding},
       // V is undefined (0 to a negative power), but below the x87's range

@@ -323,6 +323,9 @@ Judgement Expectation::JudgeDouble(double shown, char* report) const {
 
 Judgement Expectation::JudgeFault(const char* message, char* report) const {
   const BenchOutcome bench = BenchOutcome::Fault(message);
+  // A periodic function's value anywhere in its range may lead anywhere,
+  // past the range's end or out of a domain too.
+  if (periodUnknown_) return Judgement::kAgreed;
   // Rounded up or down or nudged, a computed exponent may stop being an
   // integer, or an argument leave a domain: what any evaluation meets, the
   // routine may honestly meet too.
