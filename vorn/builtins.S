@@ -321,9 +321,9 @@ vorn_reduce_large:                      # x
 vorn_reduce_half_pi:
         push    rax
         push    rax                     # 8 bytes at [rsp]
-        fldpi                           # pi x
-        fdivr   st, st(1)               # x/pi x
-        fadd    st, st(0)               # 2x/pi x
+        fld     qword ptr [vorn_two_over_pi_double]  # 2/pi x
+        fmul    st, st(1)               # 2x/pi x      n need only be the nearest but
+                                        #              for a hair: r may pass pi/4 by 2^-24
         frndint                         # n x
         fist    dword ptr [rsp]         # n x
         mov     eax, dword ptr [rsp]    # n
@@ -1027,6 +1027,11 @@ vorn_clamp_exponent:
 
         .section .rodata
         .balign 4
+# 2/pi rounded to a double, read by vorn_reduce_half_pi.
+        .balign 8
+vorn_two_over_pi_double:
+        .double 0.63661977236758134308
+
 # log2(e) and log2(10) as a double of 32 significant bits and the rest,
 # read by vorn_exp2_of_product.
         .balign 8
