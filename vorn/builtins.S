@@ -930,9 +930,12 @@ vorn_pow:                               # b a
         pop     rcx
         test    edx, edx
         jnz     .Lpow_large             # n >= 2^32
+        fldz                            # 0 b a
+        fucomip st, st(2)               # b a          flags: 0 against a
+        je      1f                      # a zero: squarings are exact and keep its sign
         cmp     eax, kMostSquaredExponent
         ja      .Lpow_large             # too many squarings to stay accurate
-        fxch    st(1)                   # a b
+1:      fxch    st(1)                   # a b
         fldz                            # 0 a b
         fucomip st, st(2)               # a b          flags: 0 against b
         jbe     1f                      # b > 0

@@ -293,6 +293,20 @@ TEST(Builtins, ExactWhereTheValueIsADouble) {
   }
 }
 
+// A zero base keeps its sign through an odd power however large, so that
+// atan2 of it, say, still tells -0 from +0.
+TEST(Builtins, PowersOfMinusZeroKeepTheSign) {
+  const struct {
+    double n;
+    bool negative;
+  } kPowers[] = {{3, true}, {64, false}, {65, true}, {1025, true}, {1e6, false}, {1e6 + 1, true}};
+  for (const auto& p : kPowers) {
+    const double got = Call(Index("pow"), -0.0, p.n);
+    EXPECT_EQ(got, 0.0) << p.n;
+    EXPECT_EQ(std::signbit(got), p.negative) << "pow(-0, " << p.n << ")";
+  }
+}
+
 // Odd functions give -f(x) at -x and even ones f(x), to the bit, on both
 // sides of every reduction's bounds.
 TEST(Builtins, OddAndEvenSymmetries) {
