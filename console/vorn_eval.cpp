@@ -9,7 +9,7 @@
 #include "app/program_cells.h"
 #include "app/startup.h"
 #include "classlib/float_to_str.h"
-#include "inspect/listing.h"
+#include "readout/listing.h"
 #include "runner/address_check.h"
 
 namespace {
