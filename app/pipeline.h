@@ -7,8 +7,8 @@
 #include "app/evaluate.h"
 #include "classlib/exception.h"
 #include "exact/reference.h"
-#include "inspect/listing.h"
-#include "inspect/ticks.h"
+#include "readout/listing.h"
+#include "readout/ticks.h"
 
 // The steps after the evaluation that a front end asks for.
 struct LineSteps {

@@ -5,8 +5,8 @@
 #include "app/program_cells.h"
 #include "app/user_functions.h"
 #include "compiler/vorn.h"
-#include "inspect/listing.h"
-#include "inspect/ticks.h"
+#include "readout/listing.h"
+#include "readout/ticks.h"
 #include "runner/exec_memory.h"
 #include "runner/run_routine.h"
 

@@ -18,7 +18,7 @@
 #include "compiler/vorn.h"
 #include "classlib/exception.h"
 #include "runner/run_routine.h"
-#include "inspect/ticks.h"
+#include "readout/ticks.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "app/program_cells.h"
 #include "app/startup.h"
 #include "classlib/float_to_str.h"
-#include "inspect/listing.h"
+#include "readout/listing.h"
 #include "runner/address_check.h"
 
 namespace {
@@ -20,11 +20,9 @@ enum : size_t { kLineSize = kExpressionTextSize + 2 };  // a text one too long, 
 struct Settings {
   bool help = false;
   bool optionsEnded = false;  // after "--" every argument is an expression
-  bool exact = false;  // --exact: the exact value and the error after each result
+  // --exact, --listing, --ticks, --loop-ticks: the steps after each result
+  LineSteps steps;
   // --- listing and tick options ---
-  bool listing = false;    // --listing: the listing after each plain result
-  bool ticks = false;      // --ticks: the clock ticks after each plain result
-  bool loopTicks = false;  // --loop-ticks: the ticks of one run among many, likewise
   bool list = false;       // --list: the bytes below are listed at the end
   size_t listLength = 0;
   uint8_t listCode[kListedCodeLength];
@@ -53,23 +51,23 @@ int ParseOptionsEnd(int, char**, int at, Settings& settings) {
 }
 
 int ParseExact(int, char**, int at, Settings& settings) {
-  settings.exact = true;
+  settings.steps.exact = true;
   return at + 1;
 }
 
 // --- listing and tick options ---
 int ParseListing(int, char**, int at, Settings& settings) {
-  settings.listing = true;
+  settings.steps.listing = true;
   return at + 1;
 }
 
 int ParseTicks(int, char**, int at, Settings& settings) {
-  settings.ticks = true;
+  settings.steps.ticks = true;
   return at + 1;
 }
 
 int ParseLoopTicks(int, char**, int at, Settings& settings) {
-  settings.loopTicks = true;
+  settings.steps.loopTicks = true;
   return at + 1;
 }
 
@@ -180,15 +178,6 @@ void ListGivenBytes(const Settings& settings) {
 }
 // --- end of listing and tick options ---
 
-LineSteps StepsOf(const Settings& settings) {
-  LineSteps steps;
-  steps.exact = settings.exact;
-  steps.ticks = settings.ticks;
-  steps.loopTicks = settings.loopTicks;
-  steps.listing = settings.listing;
-  return steps;
-}
-
 // Prints one line's outcome as the pipeline gives it back; returns false when
 // the line failed.
 bool PrintReport(const LineReport& report) {
@@ -225,7 +214,7 @@ bool PrintReport(const LineReport& report) {
 // Evaluates one line and prints its outcome; returns false when it failed.
 bool EvaluateAndPrint(const char* text, char separator, const Settings& settings) {
   LineReport report;
-  EvaluateLine(text, separator, StepsOf(settings), report);
+  EvaluateLine(text, separator, settings.steps, report);
   return PrintReport(report);
 }
 

@@ -86,60 +86,9 @@ static_assert(OpcodeTable[kOpMovEaxImm].bytes[0] == 0xB8 && OpcodeTable[kOpFpop]
 static_assert(OpcodeTable[kOpNop].bytes[0] == kNopByte && OpcodeTable[kOpRet].bytes[0] == kRetByte,
               "the one-byte forms' bytes");
 
-// The table as a two-level index, so that a position decodes with two loads
-// and no search: by the first byte, a one-byte row or a table by the second
-// byte. Every row is found by the one entry its leading bytes select.
-enum : uint8_t {
-  kNoRow = 0xFF,
-  kByNextByte = 0x80,  // first-level entry kByNextByte + k: see second[k]
-};
-enum : int { kSecondLevels = 8 };  // first bytes that two-byte rows begin with
-
-struct DecodeIndex {
-  uint8_t first[256];
-  uint8_t second[kSecondLevels][256];
-  bool fits;  // every first byte found a second-level table
-};
-
-constexpr DecodeIndex BuildDecodeIndex() {
-  DecodeIndex index{};
-  index.fits = true;
-  for (uint8_t& entry : index.first) entry = kNoRow;
-  for (auto& level : index.second)
-    for (uint8_t& entry : level) entry = kNoRow;
-  int levels = 0;
-  for (int i = 0; i < kOpcodeRows; ++i) {
-    const OpcodeRow& row = OpcodeTable[i];
-    uint8_t& first = index.first[row.bytes[0]];
-    if (row.matched == 1) {
-      first = uint8_t(i);
-      continue;
-    }
-    if (first == kNoRow) {
-      if (levels == kSecondLevels) {
-        index.fits = false;
-        return index;
-      }
-      first = uint8_t(kByNextByte + levels++);
-    }
-    index.second[first - kByNextByte][row.bytes[1]] = uint8_t(i);
-  }
-  return index;
-}
-
-constexpr DecodeIndex kDecodeIndex = BuildDecodeIndex();
-static_assert(kDecodeIndex.fits, "kSecondLevels covers every first byte of a two-byte row");
-static_assert(int(kOpcodeRows) < int(kByNextByte), "row indices and second-level entries differ");
-
-// The row the bytes select, or -1.
-int SelectRow(const uint8_t* code, size_t remaining) {
-  if (remaining == 0) return -1;
-  const uint8_t first = kDecodeIndex.first[code[0]];
-  if (first == kNoRow) return -1;
-  if (first < kByNextByte) return first;
-  if (remaining < 2) return -1;
-  const uint8_t second = kDecodeIndex.second[first - kByNextByte][code[1]];
-  return second == kNoRow ? -1 : second;
+bool Matches(const OpcodeRow& row, const uint8_t* code, size_t remaining) {
+  if (remaining < row.matched) return false;
+  return row.matched == 1 || code[1] == row.bytes[1];
 }
 
 uint32_t ReadOperand(const OpcodeRow& row, const uint8_t* code) {
@@ -153,11 +102,14 @@ uint32_t ReadOperand(const OpcodeRow& row, const uint8_t* code) {
 }  // namespace
 
 DecodedForm DecodeForm(const uint8_t* code, size_t remaining) {
-  const int i = SelectRow(code, remaining);
-  if (i < 0) return {-1, false, 0};
-  const OpcodeRow& row = OpcodeTable[i];
-  const bool complete = row.length <= remaining;
-  return {i, complete, complete ? ReadOperand(row, code) : 0};
+  if (remaining == 0) return {-1, false, 0};
+  for (int i = 0; i < kOpcodeRows; ++i) {
+    const OpcodeRow& row = OpcodeTable[i];
+    if (row.bytes[0] != code[0] || !Matches(row, code, remaining)) continue;
+    const bool complete = row.length <= remaining;
+    return {i, complete, complete ? ReadOperand(row, code) : 0};
+  }
+  return {-1, false, 0};
 }
 
 size_t RoutineLength(const uint8_t* code, size_t limit) {

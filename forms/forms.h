@@ -38,7 +38,7 @@ enum : int { kOpcodeRows = 32 };
 // No row's leading bytes begin another's, so the order decides nothing.
 extern const OpcodeRow OpcodeTable[kOpcodeRows];
 
-// Indices of the rows, for the readers that treat some of them specially.
+// Indices of the rows, for the readers that treat some of them in a way of their own.
 enum OpcodeIndex : int {
   kOpFaddp = 0,
   kOpFaddMem = 1,

@@ -10,7 +10,7 @@
 #include "classlib/exception.h"
 #include "classlib/float_to_str.h"
 #include "compiler/vorn.h"
-#include "inspect/ticks.h"
+#include "readout/ticks.h"
 
 TForm1* Form1 = nullptr;
 

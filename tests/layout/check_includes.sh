@@ -12,11 +12,11 @@ declare -A may_use=(
   [classlib]=""
   [runner]="forms classlib compiler"
   [exact]="compiler"
-  [inspect]="forms runner classlib compiler"
-  [app]="inspect runner exact forms classlib compiler"
-  [console]="app inspect runner exact forms classlib compiler"
+  [readout]="forms runner classlib compiler"
+  [app]="readout runner exact forms classlib compiler"
+  [console]="app readout runner exact forms classlib compiler"
   [widgets]=""
-  [window]="app widgets inspect runner exact forms classlib compiler"
+  [window]="app widgets readout runner exact forms classlib compiler"
 )
 status=0
 for folder in "${!may_use[@]}"; do

@@ -19,7 +19,7 @@
 #include "app/startup.h"
 #include "app/program_cells.h"
 #include "compiler/vorn.h"
-#include "inspect/listing.h"
+#include "readout/listing.h"
 #include "forms/forms.h"
 #include "tests/support/routine_expressions.h"
 

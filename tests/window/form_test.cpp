@@ -17,7 +17,7 @@
 #include "app/program_cells.h"
 #include "window/tform1.h"
 #include "compiler/vorn.h"
-#include "inspect/listing.h"
+#include "readout/listing.h"
 #include "message_boxes.h"
 
 namespace {

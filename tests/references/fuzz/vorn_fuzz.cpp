@@ -13,7 +13,7 @@
 #include "compiler/vorn.h"
 #include "classlib/exception.h"
 #include "runner/run_routine.h"
-#include "inspect/listing.h"
+#include "readout/listing.h"
 #include "forms/forms.h"
 #include "tests/support/value_check.h"
 

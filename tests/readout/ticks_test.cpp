@@ -1,6 +1,6 @@
 // The tick figures against a scripted clock, the decision whether to time at
 // all, and real timings of two routines of different cost.
-#include "inspect/ticks.h"
+#include "readout/ticks.h"
 
 #include <gtest/gtest.h>
 #include <sys/prctl.h>

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "compiler/vorn.h"
-#include "inspect/listing.h"
+#include "readout/listing.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "inspect/listing.h"
+#include "readout/listing.h"
 
 #include <cstdio>
 #include <cstring>

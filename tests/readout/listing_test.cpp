@@ -1,6 +1,6 @@
 // The listing of hand-built routines whose operands are real addresses of the
 // library's tables and of cells of this test program.
-#include "inspect/listing.h"
+#include "readout/listing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "inspect/ticks.h"
+#include "readout/ticks.h"
 
 #include <cpuid.h>
 #include <sys/prctl.h>

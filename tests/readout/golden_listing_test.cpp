@@ -18,7 +18,7 @@
 
 namespace {
 
-const char kGoldenPath[] = VORN_SOURCE_DIR "/tests/inspect/routine_listings.golden";
+const char kGoldenPath[] = VORN_SOURCE_DIR "/tests/readout/routine_listings.golden";
 const char kActualPath[] = VORN_BINARY_DIR "/routine_listings.actual";
 
 // Every expression with its result and its listing, as the bench shows them
