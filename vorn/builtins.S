@@ -25,7 +25,7 @@
         .set    kSingle2To30, 0x4E800000        # 2^30
         .set    kSingle2To32, 0x4F800000        # 2^32
         .set    kSingle2To80, 0x67800000        # 2^80
-        .set    kSingleThreeQuarters, 0x3F400000  # 0.75
+        .set    kSingleBelowQuarterPi, 0x3F490FDA  # 0.78539812, the single below pi/4
         .set    kSingle2ToMinus58, 0x22800000   # 2^-58
 # pow squares integral exponents up to this. Each squaring doubles the
 # relative error before it, so n squared and multiplied out is off by about
@@ -56,17 +56,18 @@ vorn_exp2_core:
 
 # 2^(x*c), or with ecx = 1 2^(x*c - 1), for the constant c = ch + cl whose
 # two doubles eax points at, ch with 32 significant bits. Halving before the
-# scale lets only a result beyond the unit's range overflow. x*c rounded to 64 bits would be off by |x*c|
-# 2^-64, a third of an ulp of the result at the double range's end: so x is
-# split in halves of 32 bits, xh*ch is exact, and the rest goes into the
-# fraction only: t = n + f with |f| <= 1/2 to about 2^-64 of 1. From 2^16 on
-# the result is beyond the x87's range either way, and x*c alone serves.
-#   [rsp]  x as 80 bits, its significand's low half then cleared
+# scale lets only a result beyond the unit's range overflow. x*c rounded to
+# 64 bits would be off by |x*c| 2^-64, a third of an ulp of the result at the
+# double range's end: so x is split into xh, x rounded to 24 bits, and the
+# rest; xh*ch is exact, and the rest goes into the fraction only: t = n + f
+# with |f| <= 1/2 to about 2^-64 of 1. (xh goes through a single-precision
+# store: an 80-bit store with its low half cleared and read back costs a
+# failed store forwarding, three times the whole routine.) From 2^16 on the
+# result is beyond the x87's range either way, and x*c alone serves.
+#   [rsp]  xh as a single
 vorn_exp2_of_product:                   # x
         push    rax
-        push    rax
-        push    rax
-        push    rax                     # 16 bytes at [rsp] in either mode
+        push    rax                     # 8 bytes at [rsp] in either mode
         fld     st(0)                   # x x
         fabs                            # |x| x
         mov     dword ptr [rsp], kSingle2To16
@@ -74,10 +75,8 @@ vorn_exp2_of_product:                   # x
         fucomip st, st(1)               # |x| x        flags: 2^16 against |x|
         fstp    st(0)                   # x
         jbe     1f                      # |x| >= 2^16, or not a number
-        fld     st(0)                   # x x
-        fstp    tbyte ptr [rsp]         # x
-        mov     dword ptr [rsp], 0      # the significand's low 32 bits cleared
-        fld     tbyte ptr [rsp]         # xh x
+        fst     dword ptr [rsp]         # x            x rounded to 24 bits
+        fld     dword ptr [rsp]         # xh x
         fsub    st(1), st               # xh xl        xl = x - xh, exact
         fld     qword ptr [rax]         # ch xh xl
         fadd    qword ptr [rax+8]       # c xh xl      c = ch + cl to 64 bits
@@ -111,8 +110,6 @@ vorn_exp2_of_product:                   # x
         fsubp   st(1), st               # t-1
 3:      call    vorn_exp2_core          # 2^t
 2:      pop     rcx
-        pop     rcx
-        pop     rcx
         pop     rcx
         ret
 
@@ -164,22 +161,10 @@ vorn_half:
         fstp    st(1)                   # v/2
         ret
 
-# x reduced modulo 2*pi, for trigonometric operands beyond 2^63.     x
-vorn_reduce_2pi:
-        fldpi                           # pi x
-        fadd    st, st(0)               # 2pi x
-        fxch    st(1)                   # x 2pi
-1:      fprem1                          # r 2pi        partial remainder
-        fnstsw  ax
-        test    ah, 4                   # C2: not yet complete
-        jnz     1b
-        fstp    st(1)                   # r
-        ret
-
-# The reduction x needs, in eax: 1 where vorn_reduce_half_pi serves,
-# 0.75 <= |x| < 2^30; 2 for a finite |x| from 2^30 on (vorn_reduce_large);
-# 0 below 0.75, where the unit's own instructions need no reduction, and for
-# an infinity or a NaN, which they turn into an invalid operation or pass on.
+# The reduction x needs, in eax: 0 below pi/4, where r = x; 1 where
+# vorn_reduce_half_pi serves, up to 2^30; 2 for a finite |x| from 2^30 on
+# (vorn_reduce_large); 3 for an infinity or a NaN, which the unit's own
+# instructions turn into an invalid operation or pass on.
 vorn_reduces:                           # x
         push    rax
         push    rax                     # 8 bytes at [rsp]
@@ -190,10 +175,10 @@ vorn_reduces:                           # x
         fld     dword ptr [rsp]         # 2^30 |x| x
         fucomip st, st(1)               # |x| x        flags: 2^30 against |x|
         jbe     2f                      # |x| >= 2^30, or not a number
-        mov     dword ptr [rsp], kSingleThreeQuarters
-        fld     dword ptr [rsp]         # 0.75 |x| x
-        fucomip st, st(1)               # |x| x        flags: 0.75 against |x|
-        ja      1f                      # |x| < 0.75
+        mov     dword ptr [rsp], kSingleBelowQuarterPi
+        fld     dword ptr [rsp]         # b |x| x      b just below pi/4
+        fucomip st, st(1)               # |x| x        flags: b against |x|
+        ja      1f                      # |x| < b
         mov     eax, 1
 1:      fstp    st(0)                   # x
         pop     rcx
@@ -202,17 +187,18 @@ vorn_reduces:                           # x
 2:      fxam                            # |x| x        C0 set: infinity or NaN
         fnstsw  ax
         test    ah, 1
-        mov     eax, 0
-        jnz     1b
         mov     eax, 2
+        jz      1b
+        mov     eax, 3
         jmp     1b
 
 # r = x - n*pi/2 and n mod 4 in eax, by the reduction vorn_reduces chose
-# (eax 1 or 2).                                        x
+# (eax 0, 1 or 2).                                     x
 vorn_reduce:
         cmp     eax, 1
         je      vorn_reduce_half_pi
-        jmp     vorn_reduce_large
+        ja      vorn_reduce_large
+        ret                             # r = x, n = 0
 
 # r = x - n*pi/2 for the integer n nearest 2x/pi, and n mod 4 in eax, for a
 # finite |x| >= 2^30: the table of 2/pi's bits gives x*2/pi mod 4 exactly.
@@ -358,18 +344,47 @@ vorn_reduce_half_pi:
         and     eax, 3                  # the quadrant
         ret
 
+# sin r, for an even quadrant in eax, or cos r, for an odd one, with
+# |r| <= pi/4 and a hair beyond; no branch, since the quadrant of an
+# argument is as good as random. With m = r for the sine and 1 for the
+# cosine, z = r^2: m + m z P(z), P's coefficients in vorn_sin_kernel or
+# vorn_cos_kernel (from the highest degree down, the last three as pairs of
+# doubles) summed by Horner's scheme. Where r is 0, the result is m + m:
+# m + m z P would turn -0 into +0.                     r
+vorn_sin_or_cos_of_reduced:
+        mov     ecx, offset vorn_sin_kernel
+        mov     edx, offset vorn_cos_kernel
+        test    eax, 1
+        cmovnz  ecx, edx                # the table
+        fld1                            # 1 r
+        fcmove  st, st(1)               # m r          m = r for the sine
+        fxch    st(1)                   # r m
+        fmul    st, st(0)               # z m          z = r^2
+        fld     qword ptr [rcx]         # p z m
+        .irp    k, 1, 2, 3, 4
+        fmul    st, st(1)               # p*z z m
+        fadd    qword ptr [rcx + 8*\k]  # p z m       p = p*z + next
+        .endr
+        .irp    k, 5, 7, 9
+        fmul    st, st(1)               # p*z z m
+        fadd    qword ptr [rcx + 8*\k + 8]  # p z m   the low part,
+        fadd    qword ptr [rcx + 8*\k]      # p z m   then the high
+        .endr
+        fmulp   st(1), st               # P*z m
+        fmul    st, st(1)               # t m          t = m z P
+        fldz                            # 0 t m
+        fucomip st, st(2)               # t m          ZF: m is 0
+        fcmove  st, st(1)               # t' m         t' = m where m is 0
+        faddp   st(1), st               # sin r or cos r
+        ret
+
 # sin of x = r + n*pi/2 from r and the quadrant q = n mod 4 in eax:
 # sin r, cos r, -sin r, -cos r.                        r
 vorn_sin_quadrant:
-        test    eax, 1
-        jnz     1f
-        fsin                            # sin r
-        jmp     2f
-1:      fcos                            # cos r
-2:      test    eax, 2
-        jz      3f
-        fchs                            # quadrants 2 and 3
-3:      ret
+        call    vorn_sin_or_cos_of_reduced  # sin r or cos r
+        and     eax, 3
+        fmul    dword ptr [4*rax + vorn_quadrant_signs]  # sin x
+        ret
 
 # Rounds ST0 to an integer with the rounding control in eax (bits 10-11),
 # the caller's control word restored afterwards.       x
@@ -392,52 +407,33 @@ vorn_round_with:
 
 vorn_sin:                               # x
         call    vorn_reduces
-        test    eax, eax
-        jz      1f
+        cmp     eax, 3
+        je      1f
         call    vorn_reduce             # r            eax = n mod 4
         jmp     vorn_sin_quadrant       # sin x
-1:      fsin                            # sin x, or x with C2 set beyond 2^63
-        fnstsw  ax
-        test    ah, 4
-        jnz     1f
-        ret
-1:      call    vorn_reduce_2pi         # r
-        fsin                            # sin x
+1:      fsin                            # an infinity's invalid operation, or the NaN
         ret
 
 vorn_cos:                               # x
         call    vorn_reduces
-        test    eax, eax
-        jz      1f
+        cmp     eax, 3
+        je      1f
         call    vorn_reduce             # r            eax = n mod 4
         add     eax, 1                  # cos x = sin(x + pi/2)
         jmp     vorn_sin_quadrant       # cos x
-1:      fcos                            # cos x, or x with C2 set beyond 2^63
-        fnstsw  ax
-        test    ah, 4
-        jnz     1f
-        ret
-1:      call    vorn_reduce_2pi         # r
-        fcos                            # cos x
+1:      fcos                            # an infinity's invalid operation, or the NaN
         ret
 
-# 1 and tan r above it, with x = r + n*pi/2 and n mod 4 in eax: reduced as
-# sin and cos are, or by the unit itself (n = 0) below 0.75 and from 2^30
-# on.                                                  x
+# 1 and tan r above it, with x = r + n*pi/2 and n mod 4 in eax.   x
 vorn_tan_parts:
         call    vorn_reduces
-        test    eax, eax
-        jz      1f
+        cmp     eax, 3
+        je      1f
         call    vorn_reduce             # r            eax = n mod 4
         fptan                           # 1 tan r
         ret
-1:      fptan                           # 1 tan x, or x with C2 set beyond 2^63
-        fnstsw  ax
-        test    ah, 4
-        jz      2f
-        call    vorn_reduce_2pi         # r
-        fptan                           # 1 tan r
-2:      xor     eax, eax                # n = 0
+1:      xor     eax, eax                # n = 0
+        fptan                           # an infinity's invalid operation, or the NaN
         ret
 
 # tan x = tan r for an even quadrant, -1/tan r for an odd one.
@@ -1034,6 +1030,13 @@ vorn_clamp_exponent:
         .balign 8
 vorn_two_over_pi_double:
         .double 0.63661977236758134308
+
+# The trigonometric kernels' coefficients, made by
+# scripts/trig_kernels.sollya, and the signs of the quadrants.
+        .balign 8
+#include "vorn/trig_kernels.inc"
+vorn_quadrant_signs:
+        .float  1, 1, -1, -1            # sin x = +-sin r or +-cos r by n mod 4
 
 # log2(e) and log2(10) as a double of 32 significant bits and the rest,
 # read by vorn_exp2_of_product.

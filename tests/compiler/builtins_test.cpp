@@ -307,13 +307,14 @@ TEST(Builtins, PowersOfMinusZeroKeepTheSign) {
   }
 }
 
-// Odd functions give -f(x) at -x and even ones f(x), to the bit, on both
-// sides of every reduction's bounds.
+// Odd functions give -f(x) at -x and even ones f(x), to the bit and the sign
+// of a zero, on both sides of every reduction's bounds.
 TEST(Builtins, OddAndEvenSymmetries) {
   const char* const kOdd[] = {"sin", "tan", "cot", "asin", "atan", "sinh",
                               "tanh", "asinh", "atanh", "cbrt"};
   const char* const kEven[] = {"cos", "cosh"};
-  const double kArguments[] = {1e-300, 1e-8,  0.1,  0.5,    0.7499999999999999, 0.75, 0.99,
+  const double kArguments[] = {0,      1e-300, 1e-8, 0.1,  0.5,  0.7499999999999999, 0.75,
+                               0x1.921fb4p-1, M_PI_4, 0.99,
                                1.5,    M_PI_2, 3,   M_PI,   10,   1e8,  0x1p30 - 1,
                                0x1p30, 1e15,  1e22, 0x1.6ac5b262ca1ffp+849, 1e300};
   for (double x : kArguments) {
@@ -322,6 +323,7 @@ TEST(Builtins, OddAndEvenSymmetries) {
       const double minus = Call(Index(name), -x);
       if (std::isnan(plus)) continue;  // outside the domain (asin, atanh)
       EXPECT_EQ(UlpDistance(minus, -plus), 0) << name << "(" << x << ")";
+      EXPECT_NE(std::signbit(minus), std::signbit(plus)) << name << "(" << x << ")";
     }
     for (const char* name : kEven) {
       const double plus = Call(Index(name), x);

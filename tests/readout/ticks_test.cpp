@@ -215,10 +215,13 @@ TEST(RealTicksTest, LargerRoutineTakesMoreTicks) {
   ExprSetVariable("x", 1.0);
   ExprSetVariable("y", 2.0);
   int32_t small = SmallestFigure("x+2.5");
-  int32_t large = SmallestFigure("sin(x)+cos(y)+exp(x)");
+  // The readings are not serialised: a few built-ins' work can all overlap
+  // the second reading (sin(x)+cos(y)+exp(x) has read 0), a dependent chain
+  // longer than the out-of-order window cannot.
+  int32_t large = SmallestFigure("sin(cos(sin(cos(sin(cos(sin(cos(x))))))))");
   EXPECT_GT(small, -100);
   EXPECT_LT(small, 100);
-  EXPECT_GT(large, small + 50) << "three built-ins cost more than one addition";
+  EXPECT_GT(large, small + 50) << "eight built-ins in a chain cost more than one addition";
 }
 
 // sin(x) alone reads 0 as an isolated figure where the counter steps coarsely
