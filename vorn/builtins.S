@@ -612,10 +612,54 @@ vorn_exp10:                             # x
         xor     ecx, ecx                # not halved
         jmp     vorn_exp2_of_product    # 10^x
 
+# ln x: from the unit's log2 (fyl2x), but within 2^-6 of 1 from a
+# polynomial of our own: ln(1 + w) = w + w^2 Q(w) for w = x - 1 (exact
+# there), Q's coefficients in vorn_log_kernel from the highest degree down,
+# the last three as pairs of doubles. The last addition rounds to 53 bits by
+# the precision control: for x = 1 + k 2^-52, w - w^2/2 is often a midpoint
+# between two doubles and the rest of the series too small for 64 bits to
+# hold, so a sum rounded to 64 bits and then to a double would be wrong one
+# time in a hundred; the tail rounded to 64 bits keeps it.
+#   [rsp]  the caller's control word; [rsp+4] it with 53-bit precision
 vorn_ln:                                # x
+        fld1                            # 1 x
+        fsubr   st, st(1)               # w x          w = x - 1
+        fabs                            # |w| x
+        fcomp   dword ptr [vorn_ln_near_one]  # x      C0 alone: |w| below 2^-6
+        fnstsw  ax
+        and     ah, 0x45                # C3, C2, C0
+        cmp     ah, 1
+        je      1f
         fldln2                          # ln2 x
         fxch    st(1)                   # x ln2
         fyl2x                           # ln2*log2(x)  invalid below 0, division by zero at 0
+        ret
+1:      fld1                            # 1 x
+        fsubp   st(1), st               # w
+        fld     qword ptr [vorn_log_kernel]  # q w
+        .irp    k, 1, 2, 3, 4, 5
+        fmul    st, st(1)               # q*w w
+        fadd    qword ptr [vorn_log_kernel + 8*\k]  # q w      q = q*w + next
+        .endr
+        .irp    k, 6, 8, 10
+        fmul    st, st(1)               # q*w w
+        fadd    qword ptr [vorn_log_kernel + 8*\k + 8]  # q w  the low part,
+        fadd    qword ptr [vorn_log_kernel + 8*\k]      # q w  then the high
+        .endr
+        fmul    st, st(1)               # Q*w w
+        fmul    st, st(1)               # t w          t = Q*w^2
+        push    rax
+        push    rax                     # 8 bytes at [rsp]
+        fnstcw  word ptr [rsp]          # the caller's control word
+        movzx   eax, word ptr [rsp]
+        and     eax, 0xFCFF             # precision control cleared
+        or      eax, 0x0200             # 53 bits
+        mov     dword ptr [rsp+4], eax
+        fldcw   word ptr [rsp+4]
+        faddp   st(1), st               # ln(1+w)      rounded once, to 53 bits
+        fldcw   word ptr [rsp]
+        pop     rcx
+        pop     rcx
         ret
 
 # log10 x, and exactly n where x is 10^n for n from 0 to 22 (the powers of
@@ -1031,10 +1075,14 @@ vorn_clamp_exponent:
 vorn_two_over_pi_double:
         .double 0.63661977236758134308
 
-# The trigonometric kernels' coefficients, made by
-# scripts/trig_kernels.sollya, and the signs of the quadrants.
+# The coefficients of the kernels of sin, cos and ln, made by
+# scripts/trig_kernels.sollya and scripts/log_kernel.sollya, and the bounds
+# and signs their code reads.
         .balign 8
 #include "vorn/trig_kernels.inc"
+#include "vorn/log_kernel.inc"
+vorn_ln_near_one:
+        .float  0.015625                # 2^-6: ln takes the kernel below it
 vorn_quadrant_signs:
         .float  1, 1, -1, -1            # sin x = +-sin r or +-cos r by n mod 4
 

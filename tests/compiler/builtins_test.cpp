@@ -212,6 +212,28 @@ TEST(Builtins, FarArgumentsAreReducedExactly) {
   }
 }
 
+// ln next to 1, at x = 1 + k 2^-52 and 1 - k 2^-53 for small k, where
+// x - 1 - (x - 1)^2/2 lies next to a midpoint between two doubles and the
+// rest of the series, far below 64 bits, decides: these were rounded the
+// wrong way. The correctly rounded values, from MPFR.
+const struct {
+  double x, ln;
+} kLogarithmsNextToOne[] = {
+    {0x1.0000000000bffp+0, 0x1.7fdfffffff701p-41},  {0x1.00000000017ffp+0, 0x1.7feffffffee01p-40},
+    {0x1.0000000002802p+0, 0x1.400ffffffe6fdp-39},  {0x1.0000000002fffp+0, 0x1.7ff7fffffdc01p-39},
+    {0x1.00000000037fep+0, 0x1.bfeffffffcf03p-39},  {0x1.000000001bffep+0, 0x1.bffdffffe7803p-36},
+    {0x1.ffffffffffffep-1, -0x1.0000000000001p-52}, {0x1.ffffffffffff4p-1, -0x1.8000000000005p-50},
+    {0x1.fffffffffffd8p-1, -0x1.400000000000dp-48}, {0x1.fffffffffffc8p-1, -0x1.c000000000019p-48},
+    {0x1.fffffffffff7p-1, -0x1.2000000000029p-46},  {0x1.fffffffffff1p-1, -0x1.e000000000071p-46},
+    {0x1.ffffffffffdep-1, -0x1.1000000000091p-44},  {0x1.ffffffffffd2p-1, -0x1.7000000000109p-44},
+};
+
+TEST(Builtins, NextToOneTheLogarithmIsCorrectlyRounded) {
+  for (const auto& c : kLogarithmsNextToOne) {
+    EXPECT_EQ(Call(Index("ln"), c.x), c.ln) << std::hexfloat << "ln(" << c.x << ")";
+  }
+}
+
 struct FaultCase {
   const char* name;
   double a, b;
