@@ -62,19 +62,21 @@ vorn_exp2_core:
 # rest; xh*ch is exact, and the rest goes into the fraction only: t = n + f
 # with |f| <= 1/2 to about 2^-64 of 1. (xh goes through a single-precision
 # store: an 80-bit store with its low half cleared and read back costs a
-# failed store forwarding, three times the whole routine.) From 2^16 on the
-# result is beyond the x87's range either way, and x*c alone serves.
+# failed store forwarding, three times the whole routine.) Where |x*ch|
+# reaches 2^16 the result is beyond the x87's range either way, and x*c
+# alone serves.
 #   [rsp]  xh as a single
 vorn_exp2_of_product:                   # x
         push    rax
         push    rax                     # 8 bytes at [rsp] in either mode
         fld     st(0)                   # x x
-        fabs                            # |x| x
+        fmul    qword ptr [rax]         # x*ch x
+        fabs                            # |x*ch| x
         mov     dword ptr [rsp], kSingle2To16
-        fld     dword ptr [rsp]         # 2^16 |x| x
-        fucomip st, st(1)               # |x| x        flags: 2^16 against |x|
+        fld     dword ptr [rsp]         # 2^16 |x*ch| x
+        fucomip st, st(1)               # |x*ch| x     flags: 2^16 against |x*ch|
         fstp    st(0)                   # x
-        jbe     1f                      # |x| >= 2^16, or not a number
+        jbe     1f                      # |x*ch| >= 2^16, or not a number
         fst     dword ptr [rsp]         # x            x rounded to 24 bits
         fld     dword ptr [rsp]         # xh x
         fsub    st(1), st               # xh xl        xl = x - xh, exact
@@ -1027,7 +1029,14 @@ vorn_pow:                               # b a
         je      .Lpow_zero_base
         call    vorn_clamp_exponent     # b a          |b| <= 2^80
         fxch    st(1)                   # a b
-        fyl2x                           # b*log2(a)    invalid for a < 0
+        fxam                            # a b          C2 alone: a > 0 normal; C3 C2: denormal
+        fnstsw  ax
+        and     ah, 0x47                # C3, C2, C1 (the sign), C0
+        cmp     ah, 0x04
+        je      vorn_power_of_positive
+        cmp     ah, 0x44
+        je      vorn_power_of_positive
+        fyl2x                           # b*log2(a)    invalid for a < 0; an infinity or a NaN
         jmp     vorn_exp2_core          # a^b
 .Lpow_zero_base:                        # b a          a = 0
         fstp    st(1)                   # b
@@ -1039,6 +1048,99 @@ vorn_pow:                               # b a
         fld1                            # 1 0
         fdivrp  st(1), st               # 1/0          division by zero
 1:      ret
+
+# a^b for a finite a > 0 and |b| <= 2^80, as 2^(b log2 a). b log2 a reaches
+# 1075 in magnitude before the result leaves the double range, so its
+# rounding to 64 bits alone would cost up to 0.7 ulp: log2 a is taken to
+# about 2^-74 of itself, as a 24-bit ch and a double cl, and
+# vorn_exp2_of_product multiplies by b in parts.
+#
+# With a = m 2^E, 1 <= m < 2, and row j of vorn_log2_table, the one nearest
+# 256 (m - 1): u = m r - 1 exactly, log2 a = E - log2 r + log2(1 + u), and
+# log2(1 + u) = log2(e) (u + q) with q = u^2 Q(u) from ln's kernel. Then,
+# with uh = u to 24 bits and log2(e) = Kh + Kl (vorn_log2_e):
+#   S = E + Lh                           exact
+#   A = uh Kh                            exact
+#   B = (u - uh + q) log2(e) + uh Kl + Ll   small
+#   log2 a = S + A + B, S + A split into h + (S - h + A) exactly, since
+#   |A| < 0.004 is less than |S| unless S is 0; then h + l, with l the rest,
+#   into h' + l' so, since l may be 2^-9 of h.
+#
+# The frame, 32 bytes from [rsp] (8 pushes):
+#   0  j; then ch as a single, and as a double   4  uh as a single
+#   8  cl                                       16  b as 80 bits
+        .set    kLog2Row, 24                    # bytes in a row of vorn_log2_table
+vorn_power_of_positive:                 # a b
+        .rept   8
+        push    rax
+        .endr
+        fxch    st(1)                   # b a
+        fstp    tbyte ptr [rsp+16]      # a            b kept
+        fxtract                         # m E          a = m * 2^E
+        fld1                            # 1 m E
+        fsubr   st, st(1)               # m-1 m E
+        fmul    dword ptr [vorn_log2_rows]  # v m E    v = 256 (m - 1), exact
+        fsub    dword ptr [vorn_log2_rows + 4]  # v-1/2 m E
+        fistp   dword ptr [rsp]         # m E          j = v - 1/2 rounded: 0 to 255
+        mov     eax, dword ptr [rsp]
+        lea     eax, [rax + 2*rax]      # 3j: the row in quadwords
+        fmul    qword ptr [8*rax + vorn_log2_table + 16]  # m*r E
+        fld1                            # 1 m*r E
+        fsubp   st(1), st               # u E          exact
+        fxch    st(1)                   # E u
+        fadd    qword ptr [8*rax + vorn_log2_table]  # S u   S = E + Lh, exact
+        fxch    st(1)                   # u S
+        fld     qword ptr [vorn_log_kernel]  # q u S
+        .irp    k, 1, 2, 3, 4, 5
+        fmul    st, st(1)               # q*u u S
+        fadd    qword ptr [vorn_log_kernel + 8*\k]  # q u S    q = q*u + next
+        .endr
+        .irp    k, 6, 8, 10
+        fmul    st, st(1)               # q*u u S
+        fadd    qword ptr [vorn_log_kernel + 8*\k + 8]  # q u S  the low part,
+        fadd    qword ptr [vorn_log_kernel + 8*\k]      # q u S  then the high
+        .endr
+        fmul    st, st(1)               # Q*u u S
+        fmul    st, st(1)               # q u S        q = u^2 Q: ln(1+u) = u + q
+        fxch    st(1)                   # u q S
+        fst     dword ptr [rsp+4]       # u q S        uh, u to 24 bits
+        fsub    dword ptr [rsp+4]       # u-uh q S     exact
+        faddp   st(1), st               # w S          w = u - uh + q
+        fldl2e                          # log2(e) w S
+        fmulp   st(1), st               # w*log2(e) S
+        fld     dword ptr [rsp+4]       # uh . S
+        fmul    qword ptr [vorn_log2_e + 8]  # uh*Kl . S
+        faddp   st(1), st               # B S          without Ll yet
+        fadd    qword ptr [8*rax + vorn_log2_table + 8]  # B S  B = ... + Ll
+        fld     dword ptr [rsp+4]       # uh B S
+        fmul    qword ptr [vorn_log2_e] # A B S        A = uh*Kh, exact
+        fld     st(2)                   # S A B S
+        fadd    st, st(1)               # h A B S      h = S + A
+        fsub    st(3), st               # h A B S-h
+        fxch    st(3)                   # S-h A B h
+        faddp   st(1), st               # S-h+A B h    exact: what h left out
+        faddp   st(1), st               # l h          log2 a = h + l
+        fld     st(1)                   # h l h
+        fadd    st, st(1)               # h' l h       h' = h + l: l may be 2^-9 of h
+        fsub    st(2), st               # h' l h-h'
+        fxch    st(2)                   # h-h' l h'
+        faddp   st(1), st               # l' h'        exact: what h' left out
+        fxch    st(1)                   # h' l'
+        fst     dword ptr [rsp]         # h' l'        ch, h' to 24 bits
+        fsub    dword ptr [rsp]         # h'-ch l'     exact
+        faddp   st(1), st               # cl           below 2^-23 of ch
+        fstp    qword ptr [rsp+8]       # (empty)
+        fld     dword ptr [rsp]         # ch
+        fstp    qword ptr [rsp]         # (empty)      ch as a double
+        fld     tbyte ptr [rsp+16]      # b
+        push    rsp
+        pop     rax                     # the frame: ch at [rax], cl at [rax+8]
+        xor     ecx, ecx                # not halved
+        call    vorn_exp2_of_product    # a^b
+        .rept   8
+        pop     rcx
+        .endr
+        ret
 
 # b limited to 2^80 in magnitude, its sign kept. Beyond that 2^(b log2 a)
 # is 1 for a = 1 and beyond the unit's range either way for any other a, as
@@ -1083,6 +1185,8 @@ vorn_two_over_pi_double:
 #include "vorn/log_kernel.inc"
 vorn_ln_near_one:
         .float  0.015625                # 2^-6: ln takes the kernel below it
+vorn_log2_rows:
+        .float  256, 0.5                # pow's row of vorn_log2_table: 256 (m - 1) - 1/2 rounded
 vorn_quadrant_signs:
         .float  1, 1, -1, -1            # sin x = +-sin r or +-cos r by n mod 4
 
@@ -1093,6 +1197,13 @@ vorn_log2_e:
         .quad   0x3FF7154765200000, 0x3DE705FC2EEFA200  # 1.4426950407214463 + 1.675e-10
 vorn_log2_ten:
         .quad   0x400A934F09600000, 0x3E09A3715FC9257F  # 3.3219280941411853 + 7.462e-10
+
+# Read by vorn_power_of_positive: a row of kLog2Row bytes for each 1/256
+# of the significand, made by scripts/log2_table.sollya.
+        .balign 8
+vorn_log2_table:
+#include "vorn/log2_table.inc"
+        .size   vorn_log2_table, . - vorn_log2_table
 
 # Read by vorn_reduce_large.
         .balign 4

@@ -234,6 +234,31 @@ TEST(Builtins, NextToOneTheLogarithmIsCorrectlyRounded) {
   }
 }
 
+// Powers whose exponent times log2 of the base is hundreds in magnitude: a
+// log2 rounded to 64 bits made them up to 0.8 ulp off (a base near 1 with a
+// huge exponent, an integral exponent beyond the squarings, a base beyond
+// 2^512 whose exponent and first bits of log2 needed more than 64 bits).
+// The correctly rounded values, from MPFR.
+const struct {
+  double a, b, power;
+} kLargeProducts[] = {
+{-0x1.6f7a292e83a75p+0, -0x1.edp+9, 0x1.bab8d7047d5a1p-515},
+    {0x1.f3c97a74f43f1p-648, -0x1.87433e0b56ee1p+0, 0x1.e087f3397028p+988},
+    {0x1.b2e32bce741c6p+608, -0x1.927a87ac8d454p+0, 0x1.e179999c4c4a7p-958},
+    {0x1.00007c8d29e67p+0, 0x1.4ca4fe6b053bep+26, 0x1.ed5ba13c98e8ap+933},
+    {0x1.fa720c47ad2dbp-800, 0x1.9f3d329867ep-1, 0x1.fb7cf67fd3d7ap-649},
+    {0x1.8b3bd6a589ca8p+979, 0x1.64e8a7e9e059ap-1, 0x1.d8ebb3d8a50d4p+682},
+    {0x1.21700dc271936p+540, 0x1.dcbba9c17f808p+0, 0x1.eaac1578beab9p+1005},
+    {0x1.2595f71ca4876p-951, -0x1.f91aae9030f41p-1, 0x1.fed11b2c2cc1p+937},
+    {0x1.00f10364532d9p+0, 0x1.2f99615dc65c6p+17, 0x1.27596fc6d4a03p+823},
+};
+
+TEST(Builtins, PowersAreCorrectlyRoundedWhereTheProductIsLarge) {
+  for (const auto& c : kLargeProducts) {
+    EXPECT_EQ(Call(Index("pow"), c.a, c.b), c.power) << std::hexfloat << "pow(" << c.a << ", " << c.b << ")";
+  }
+}
+
 struct FaultCase {
   const char* name;
   double a, b;
