@@ -5,12 +5,12 @@
 # builtins.h.
 #
 # The same bytes run in 32-bit and in 64-bit mode: integer registers only
-# eax, ecx, edx; temporaries by push/pop (8 bytes at [rsp] after two pushes
-# in either mode); memory at [rsp] and [rsp+disp8], and data only in the
-# table of 2/pi's bits, named by its absolute address through a SIB byte
-# (constants from fld1, fldz, fldpi, fldl2e, fldl2t, fldlg2, fldln2 or
-# immediates stored at [rsp]); no inc/dec; no arithmetic on the stack
-# pointer.
+# eax, ecx, edx, and of the SSE unit's only xmm0 and xmm1, which every
+# caller leaves to its callees in both modes; temporaries by push/pop (8
+# bytes at [rsp] after two pushes in either mode); memory at [rsp] and
+# [rsp+disp8], and data in the tables below, named by their absolute
+# addresses through a SIB byte, or through a register that holds one; no
+# inc/dec; no arithmetic on the stack pointer.
 #
 # Comments show the x87 stack after each instruction, top first.
 
@@ -302,10 +302,15 @@ vorn_reduce_large:                      # x
 
 # r = x - n*pi/2 for the integer n nearest 2x/pi, and n mod 4 in eax, for
 # |x| < 2^30. pi/2 is the sum of five single-precision parts and a double
-# (to 2^-183); each product n*part is exact but the last, the first
-# differences are exact too, so r is good to about 2^-64 of itself, even at
-# the doubles closest to a multiple of pi/2 (2^-62 of it off, and n up to
-# 2^30 magnifies what pi/2 leaves out: five parts alone left 45 ulps).  x
+# (to 2^-183, vorn_half_pi_parts); each product n*part is exact but the
+# last. r1 = x - n*p1 - n*p2 is exact. Where |r1| >= 2^-10 the other parts
+# come off at once, as n times what p1 and p2 leave of pi/2 (two doubles
+# summed in 64 bits): that product is off by 2^-63 of itself, below 2^-83,
+# and r keeps 2^-73 of itself. Closer to a multiple of pi/2 (one argument in
+# a thousand) they come off one by one, each difference exact but the last,
+# so r is good to about 2^-64 of itself even at the doubles closest to a
+# multiple of pi/2 (2^-62 of it off, and n up to 2^30 magnifies what pi/2
+# leaves out: five parts alone left 45 ulps).           x
 vorn_reduce_half_pi:
         push    rax
         push    rax                     # 8 bytes at [rsp]
@@ -314,35 +319,34 @@ vorn_reduce_half_pi:
                                         #              for a hair: r may pass pi/4 by 2^-24
         frndint                         # n x
         fist    dword ptr [rsp]         # n x
-        mov     eax, dword ptr [rsp]    # n
-        mov     dword ptr [rsp], 0x3FC90FDB     # part 1 of pi/2,  1.5707963705
-        fld     dword ptr [rsp]         # p n x
+        mov     edx, dword ptr [rsp]    # n
+        .irp    k, 0, 1
+        fld     dword ptr [vorn_half_pi_parts + 4*\k]  # p n x
         fmul    st, st(1)               # n*p n x      exact
-        fsubp   st(2), st               # n r          r = x - n*p, exact
-        mov     dword ptr [rsp], 0xB33BBD2E     # part 2, -4.37e-8
-        fld     dword ptr [rsp]         # p n r
-        fmul    st, st(1)               # n*p n r
-        fsubp   st(2), st               # n r
-        mov     dword ptr [rsp], 0xA6F72CED     # part 3, -1.72e-15
-        fld     dword ptr [rsp]         # p n r
-        fmul    st, st(1)               # n*p n r
-        fsubp   st(2), st               # n r
-        mov     dword ptr [rsp], 0x194C5170     # part 4, 1.06e-23
-        fld     dword ptr [rsp]         # p n r
-        fmul    st, st(1)               # n*p n r
-        fsubp   st(2), st               # n r
-        mov     dword ptr [rsp], 0x0BDC1CD1     # part 5, 8.48e-32
-        fld     dword ptr [rsp]         # p n r
-        fmul    st, st(1)               # n*p n r
-        fsubp   st(2), st               # n r
-        mov     dword ptr [rsp], 0x044533E6     # part 6, 9.42e-40, a double
-        mov     dword ptr [rsp+4], 0x37D48127
-        fld     qword ptr [rsp]         # p n r
-        fmul    st, st(1)               # n*p n r      rounded, 2^-100 of r at most
-        fsubp   st(2), st               # n r
-        fstp    st(0)                   # r
+        fsubp   st(2), st               # n x          x = x - n*p, exact
+        .endr
+        fld     st(1)                   # r1 n r1
+        fabs                            # |r1| n r1
+        fcomp   dword ptr [vorn_reduce_at_once]  # n r1   C0: |r1| below 2^-10
+        fnstsw  ax
+        test    ah, 1
+        jnz     1f
+        fld     qword ptr [vorn_half_pi_rest]        # q n r1
+        fadd    qword ptr [vorn_half_pi_rest + 8]    # q n r1   q: pi/2 - p1 - p2
+        fmulp   st(1), st               # n*q r1
+        fsubp   st(1), st               # r
+        jmp     2f
+1:      .irp    k, 2, 3, 4
+        fld     dword ptr [vorn_half_pi_parts + 4*\k]  # p n r
+        fmul    st, st(1)               # n*p n r      exact
+        fsubp   st(2), st               # n r          r = r - n*p, exact
+        .endr
+        fld     qword ptr [vorn_half_pi_parts + 24]  # p6 n r   a double
+        fmulp   st(1), st               # n*p6 r       rounded, 2^-100 of r at most
+        fsubp   st(1), st               # r
+2:      pop     rcx
         pop     rcx
-        pop     rcx
+        mov     eax, edx
         and     eax, 3                  # the quadrant
         ret
 
@@ -350,10 +354,15 @@ vorn_reduce_half_pi:
 # |r| <= pi/4 and a hair beyond; no branch, since the quadrant of an
 # argument is as good as random. With m = r for the sine and 1 for the
 # cosine, z = r^2: m + m z P(z), P's coefficients in vorn_sin_kernel or
-# vorn_cos_kernel (from the highest degree down, the last three as pairs of
-# doubles) summed by Horner's scheme. Where r is 0, the result is m + m:
-# m + m z P would turn -0 into +0.                     r
+# vorn_cos_kernel from the highest degree down. P = L(z) + z^4 H(z): H, the
+# first four coefficients, is 2^-22 of P at most and needs no more than a
+# double, so the SSE unit sums it at a third of the x87's latency while the
+# x87 sums L, its last three coefficients pairs of doubles, in 64 bits.
+# Where r is 0, the result is m + m: m + m z P would turn -0 into +0.
+#   [rsp]  z as a double, then z^4 H                  r
 vorn_sin_or_cos_of_reduced:
+        push    rax
+        push    rax                     # 8 bytes at [rsp]
         mov     ecx, offset vorn_sin_kernel
         mov     edx, offset vorn_cos_kernel
         test    eax, 1
@@ -362,22 +371,32 @@ vorn_sin_or_cos_of_reduced:
         fcmove  st, st(1)               # m r          m = r for the sine
         fxch    st(1)                   # r m
         fmul    st, st(0)               # z m          z = r^2
-        fld     qword ptr [rcx]         # p z m
-        .irp    k, 1, 2, 3, 4
-        fmul    st, st(1)               # p*z z m
-        fadd    qword ptr [rcx + 8*\k]  # p z m       p = p*z + next
+        fst     qword ptr [rsp]         # z m
+        movsd   xmm0, qword ptr [rsp]   # xmm0: z
+        movsd   xmm1, qword ptr [rcx]   # xmm1: h      h = the first coefficient
+        .irp    k, 1, 2, 3
+        mulsd   xmm1, xmm0              # xmm1: h*z
+        addsd   xmm1, qword ptr [rcx + 8*\k]  # xmm1: h   h = h*z + next
         .endr
+        mulsd   xmm0, xmm0              # xmm0: z^2
+        mulsd   xmm0, xmm0              # xmm0: z^4
+        mulsd   xmm1, xmm0              # xmm1: z^4 H
+        movsd   qword ptr [rsp], xmm1
+        fld     qword ptr [rcx + 32]    # p z m        the fifth coefficient
         .irp    k, 5, 7, 9
         fmul    st, st(1)               # p*z z m
         fadd    qword ptr [rcx + 8*\k + 8]  # p z m   the low part,
         fadd    qword ptr [rcx + 8*\k]      # p z m   then the high
         .endr
+        fadd    qword ptr [rsp]         # P z m        L + z^4 H
         fmulp   st(1), st               # P*z m
         fmul    st, st(1)               # t m          t = m z P
         fldz                            # 0 t m
         fucomip st, st(2)               # t m          ZF: m is 0
         fcmove  st, st(1)               # t' m         t' = m where m is 0
         faddp   st(1), st               # sin r or cos r
+        pop     rcx
+        pop     rcx
         ret
 
 # sin of x = r + n*pi/2 from r and the quadrant q = n mod 4 in eax:
@@ -1187,6 +1206,8 @@ vorn_ln_near_one:
         .float  0.015625                # 2^-6: ln takes the kernel below it
 vorn_log2_rows:
         .float  256, 0.5                # pow's row of vorn_log2_table: 256 (m - 1) - 1/2 rounded
+vorn_reduce_at_once:
+        .float  0.0009765625            # 2^-10: the rest of pi/2 at once from here
 vorn_quadrant_signs:
         .float  1, 1, -1, -1            # sin x = +-sin r or +-cos r by n mod 4
 
