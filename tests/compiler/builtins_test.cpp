@@ -259,6 +259,22 @@ TEST(Builtins, PowersAreCorrectlyRoundedWhereTheProductIsLarge) {
   }
 }
 
+// atan2 on zeros of either sign, infinities and denormals gives what the C
+// library gives, the sign of a zero result included: the fast way serves
+// finite operands not both 0, the unit's fpatan the rest.
+TEST(Builtins, Atan2KeepsTheConventionsOfZerosAndInfinities) {
+  const double inf = INFINITY, tiny = 0x1p-1074;
+  const double kOperands[] = {0.0, -0.0, 1.0, -1.0, inf, -inf, tiny, -tiny, 1e-310, 1e300};
+  for (double y : kOperands) {
+    for (double x : kOperands) {
+      const double got = Call(Index("atan2"), y, x);
+      const double expected = std::atan2(y, x);
+      EXPECT_EQ(UlpDistance(got, expected), 0) << "atan2(" << y << ", " << x << ") = " << got;
+      EXPECT_EQ(std::signbit(got), std::signbit(expected)) << "atan2(" << y << ", " << x << ")";
+    }
+  }
+}
+
 struct FaultCase {
   const char* name;
   double a, b;
