@@ -41,17 +41,52 @@
 
 # ---------------------------------------------------------------- helpers
 
-# 2^t for a finite t.                                  t
+# With the integer n in ST0: 2^(n - ecx) as a single at [rsp], where
+# |n| < 126; else on to \slow. fscale takes 60 cycles on the critical path;
+# a multiplication by this single, made while f2xm1 runs, takes six. eax is
+# lost.                                                n
+.macro  single_power_of_two slow
+        fld     st(0)                   # n n
+        fabs                            # |n| n
+        fcomp   dword ptr [vorn_single_scales]  # n   C0 alone: |n| below 126
+        fnstsw  ax
+        and     ah, 0x45                # C3, C2, C0
+        cmp     ah, 1
+        jne     \slow
+        fist    dword ptr [rsp]         # n
+        mov     eax, dword ptr [rsp]
+        sub     eax, ecx
+        add     eax, 127                # the biased exponent
+        shl     eax, 23
+        mov     dword ptr [rsp], eax    # 2^(n - ecx) as a single
+.endm
+
+# 2^t for a finite t. eax and ecx are kept.           t
 vorn_exp2_core:
+        push    rcx
+        push    rax
+        push    rax                     # 8 bytes at [rsp]; eax and ecx kept above it
+        xor     ecx, ecx
         fld     st(0)                   # t t
         frndint                         # i t          i = nearest integer
+        single_power_of_two 1f
         fxch    st(1)                   # t i
         fsub    st, st(1)               # f i          f = t - i, |f| <= 1/2
         f2xm1                           # 2^f-1 i
         fld1                            # 1 2^f-1 i
         faddp   st(1), st               # 2^f i
+        fmul    dword ptr [rsp]         # 2^f*2^i i    exact
+        jmp     2f
+1:      fxch    st(1)                   # t i
+        fsub    st, st(1)               # f i
+        f2xm1                           # 2^f-1 i
+        fld1                            # 1 2^f-1 i
+        faddp   st(1), st               # 2^f i
         fscale                          # 2^f*2^i i
-        fstp    st(1)                   # 2^t
+2:      fstp    st(1)                   # 2^t
+        pop     rax
+        pop     rax
+        pop     rcx
         ret
 
 # 2^(x*c), or with ecx = 1 2^(x*c - 1), for the constant c = ch + cl whose
@@ -92,7 +127,15 @@ vorn_exp2_of_product:                   # x
         fsub    st(1), st               # n p-n s      exact
         fxch    st(1)                   # p-n n s
         faddp   st(2), st               # n f          f = p - n + s
+        single_power_of_two 4f
         fxch    st(1)                   # f n
+        f2xm1                           # 2^f-1 n
+        fld1                            # 1 2^f-1 n
+        faddp   st(1), st               # 2^f n
+        fmul    dword ptr [rsp]         # 2^t n        exact, halved by ecx
+        fstp    st(1)                   # 2^t
+        jmp     2f
+4:      fxch    st(1)                   # f n
         f2xm1                           # 2^f-1 n
         fld1                            # 1 2^f-1 n
         faddp   st(1), st               # 2^f n
@@ -1301,6 +1344,8 @@ vorn_reduce_at_once:
         .float  0.0009765625            # 2^-10: the rest of pi/2 at once from here
 vorn_atan_rows:
         .float  256, 0.00390625, 1      # 256, 1/256 and 1 for the arctangent's row
+vorn_single_scales:
+        .float  126                     # 2^n is a single, halved or not, for |n| below this
 vorn_quadrant_signs:
         .float  1, 1, -1, -1            # sin x = +-sin r or +-cos r by n mod 4
 
