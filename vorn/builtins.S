@@ -983,74 +983,97 @@ vorn_atanh:                             # x
         fchs                            # atanh x for negative x
 1:      ret
 
-# cbrt x = 2^(log2|x| / 3) with the sign of x; where that rounded to 53
-# bits is a root whose cube is |x| exactly, that root, so that the cube root
-# of a cube such as 10^6 or 15.625 is exact.
-#   [rsp]     |x| as 80 bits
-#   [rsp+12]  the root as computed, 80 bits
-#   [rsp+24]  the caller's control word, then at [rsp+28] one for 53 bits
+# cbrt x, and exactly d where x is the cube of a double d. With
+# |x| = m 2^(3q + r), 1 <= m < 2, r in {0, 1, 2}: cbrt |x| = c 2^q for
+# c = cbrt y, y = m 2^r (exact). The SSE unit starts c from a polynomial in
+# m times 2^(r/3) (2^-22, vorn_cbrt_start) and takes one Newton step,
+# (2c + y/c^2)/3, to 2^-44; the x87 takes the last, c - (c^3 - y)/(3c^2),
+# to its own precision. Then d, c rounded to a double: where d^3 is y, d is
+# the root. No step leaves [1, 8): nothing overflows before the scaling.
+#   [rsp] q   [rsp+4] the sign (C1)   [rsp+8] m, c, d   [rsp+16] 3c^2
 vorn_cbrt:                              # x
-        fxam                            # C1 = sign of x
-        fnstsw  ax                      # kept in ah (bit 1) to the end
+        fxam                            # x            C1: the sign; C0: infinity or NaN
+        fnstsw  ax
+        test    ah, 1
+        jnz     4f                      # an infinity or a NaN is its own root
         fldz                            # 0 x
         fucomip st, st(1)               # x            flags: 0 against x
-        je      2f                      # the cube root of a zero is itself
-        fabs                            # a
-        .rept   8
-        push    rax                     # 32 bytes at [rsp] in either mode
+        je      4f                      # so is a zero
+        .rept   6
+        push    rax                     # 24 bytes at [rsp] in either mode
         .endr
-        fld     st(0)                   # a a
-        fstp    tbyte ptr [rsp]         # a
-        fld1                            # 1 a
-        fxch    st(1)                   # a 1
-        fyl2x                           # log2 a
-        fld1                            # 1 log2 a
-        fadd    st, st(0)               # 2 log2 a
-        fld1                            # 1 2 log2 a
-        faddp   st(1), st               # 3 log2 a
-        fdivp   st(1), st               # log2(a)/3
-        call    vorn_exp2_core          # c            to a few ulps
-        # One Newton step, c - (c^3 - a) / (3c^2): to about 2^-65 of c.
-        fld     st(0)                   # c c
-        fmul    st, st(0)               # c^2 c
-        fmul    st, st(1)               # c^3 c
-        fld     tbyte ptr [rsp]         # a c^3 c
-        fsubp   st(1), st               # d c          d = c^3 - a
-        fld     st(1)                   # c d c
-        fmul    st, st(0)               # c^2 d c
-        mov     dword ptr [rsp+28], kSingleThree
-        fmul    dword ptr [rsp+28]      # 3c^2 d c
-        fdivp   st(1), st               # d/(3c^2) c
-        fsubp   st(1), st               # c
-        fld     st(0)                   # c c
-        fstp    tbyte ptr [rsp+12]      # c
-        # Rounded to 53 bits by the precision control, not by a store: the
-        # exponent keeps the x87's range, and nothing overflows.
-        fnstcw  word ptr [rsp+24]       # the caller's control word
-        movzx   edx, word ptr [rsp+24]
-        and     edx, 0xFCFF             # precision control cleared
-        or      edx, 0x0200             # 53 bits
-        mov     dword ptr [rsp+28], edx
-        fldcw   word ptr [rsp+28]
-        fld1                            # 1 c
-        fmulp   st(1), st               # d            d = c to 53 bits
-        fldcw   word ptr [rsp+24]
-        fld     st(0)                   # d d
-        fmul    st, st(0)               # d^2 d
-        fmul    st, st(1)               # d^3 d
-        fld     tbyte ptr [rsp]         # a d^3 d
-        fucomip st, st(1)               # d^3 d        flags: a against d^3
-        fstp    st(0)                   # d
-        je      1f                      # d^3 = a: d is the root
+        and     eax, 0x0200             # C1
+        shr     eax, 8                  # 2 where x < 0
+        mov     dword ptr [rsp+4], eax
+        fabs                            # a
+        fxtract                         # m E
+        fxch    st(1)                   # E m
+        fistp   dword ptr [rsp]         # m
+        mov     edx, dword ptr [rsp]    # E
+        lea     eax, [rdx + 24576]      # E + 3*8192, positive
+        imul    eax, eax, 43691
+        shr     eax, 17                 # floor((E + 24576)/3)
+        sub     eax, 8192               # q = floor(E/3)
+        mov     dword ptr [rsp], eax
+        lea     ecx, [rax + 2*rax]      # 3q
+        sub     edx, ecx                # r = E - 3q
+        add     edx, edx                # r's row in quadwords
+        fst     qword ptr [rsp+8]       # m
+        fmul    qword ptr [8*rdx + vorn_cbrt_rows]  # y      y = m 2^r, exact
+        movsd   xmm0, qword ptr [rsp+8] # xmm0: m
+        movsd   xmm1, qword ptr [vorn_cbrt_start]   # xmm1: p
+        .irp    k, 1, 2, 3, 4, 5, 6
+        mulsd   xmm1, xmm0
+        addsd   xmm1, qword ptr [vorn_cbrt_start + 8*\k]  # xmm1: p = p*m + next
+        .endr
+        mulsd   xmm1, qword ptr [8*rdx + vorn_cbrt_rows + 8]  # xmm1: c  the start
+        mulsd   xmm0, qword ptr [8*rdx + vorn_cbrt_rows]      # xmm0: y
+        movapd  xmm2, xmm1
+        mulsd   xmm2, xmm1              # xmm2: c^2
+        divsd   xmm0, xmm2              # xmm0: y/c^2
+        addsd   xmm1, xmm1              # xmm1: 2c
+        addsd   xmm1, xmm0              # xmm1: 2c + y/c^2
+        mulsd   xmm1, qword ptr [vorn_cbrt_thirds]      # xmm1: c    to 2^-44
+        movapd  xmm2, xmm1
+        mulsd   xmm2, xmm1
+        mulsd   xmm2, qword ptr [vorn_cbrt_thirds + 8]  # xmm2: 3c^2
+        movsd   qword ptr [rsp+8], xmm1
+        movsd   qword ptr [rsp+16], xmm2
+        fld     qword ptr [rsp+8]       # c y
+        fld     st(0)                   # c c y
+        fmul    st, st(0)               # c^2 c y
+        fmul    st, st(1)               # c^3 c y
+        fsub    st, st(2)               # c^3-y c y
+        fdiv    qword ptr [rsp+16]      # e c y        e = (c^3 - y)/(3c^2)
+        fsubp   st(1), st               # c y          c = c - e
+        fst     qword ptr [rsp+8]       # c y          d = c to a double
+        fld     qword ptr [rsp+8]       # d c y
+        fmul    qword ptr [rsp+8]       # d^2 c y
+        fmul    qword ptr [rsp+8]       # d^3 c y
+        fucomip st, st(2)               # c y          flags: d^3 against y
+        fstp    st(1)                   # c
+        jne     1f
         fstp    st(0)                   # (empty)
-        fld     tbyte ptr [rsp+12]      # c
-1:      .rept   8
+        fld     qword ptr [rsp+8]       # d            the exact root
+1:      mov     eax, dword ptr [rsp]    # q
+        lea     ecx, [rax + 126]
+        cmp     ecx, 251
+        ja      2f                      # |q| beyond a single's exponents
+        add     eax, 127
+        shl     eax, 23
+        mov     dword ptr [rsp], eax    # 2^q as a single
+        fmul    dword ptr [rsp]         # cbrt |x|
+        jmp     3f
+2:      fild    dword ptr [rsp]         # q c
+        fxch    st(1)                   # c q
+        fscale                          # c*2^q q
+        fstp    st(1)                   # cbrt |x|
+3:      mov     eax, dword ptr [rsp+4]
+        fmul    dword ptr [4*rax + vorn_quadrant_signs]  # cbrt x
+        .rept   6
         pop     rcx
         .endr
-        test    ah, 2
-        jz      2f
-        fchs                            # cbrt x for negative x
-2:      ret
+4:      ret
 
 vorn_recip:                             # x
         fld1                            # 1 x
@@ -1346,6 +1369,9 @@ vorn_atan_rows:
         .float  256, 0.00390625, 1      # 256, 1/256 and 1 for the arctangent's row
 vorn_single_scales:
         .float  126                     # 2^n is a single, halved or not, for |n| below this
+        .balign 8
+vorn_cbrt_thirds:
+        .double 0.33333333333333331, 3  # for cbrt's Newton steps
 vorn_quadrant_signs:
         .float  1, 1, -1, -1            # sin x = +-sin r or +-cos r by n mod 4
 
@@ -1367,6 +1393,10 @@ vorn_log2_table:
 # Read by vorn_arctangent, made by scripts/atan_table.sollya.
         .balign 8
 #include "vorn/atan_table.inc"
+
+# Read by vorn_cbrt, made by scripts/cbrt_table.sollya.
+        .balign 8
+#include "vorn/cbrt_table.inc"
 
 # Read by vorn_reduce_large.
         .balign 4
