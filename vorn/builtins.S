@@ -768,10 +768,40 @@ vorn_exp10:                             # x
         xor     ecx, ecx                # not halved
         jmp     vorn_exp2_of_product    # 10^x
 
+# With w in ST0 (|w| <= 2^-6) and 8 bytes free at [rsp + \slot]: pushes
+# t = ln(1 + w) - w = w^2 L(w) + w^5 H(w), from vorn_log_kernel. L, the last
+# three coefficients (pairs of doubles), the x87 sums in 64 bits; H, the
+# first six, is 2^-32 of t at most and needs no more than a double, so the
+# SSE unit sums it meanwhile at a third of the latency.       w
+.macro  log1p_tail slot
+        fst     qword ptr [rsp + \slot] # w
+        movsd   xmm0, qword ptr [rsp + \slot]  # xmm0: w
+        movsd   xmm1, qword ptr [vorn_log_kernel]  # xmm1: h
+        .irp    k, 1, 2, 3, 4, 5
+        mulsd   xmm1, xmm0
+        addsd   xmm1, qword ptr [vorn_log_kernel + 8*\k]  # xmm1: h = h*w + next
+        .endr
+        movapd  xmm2, xmm0
+        mulsd   xmm2, xmm0              # xmm2: w^2
+        mulsd   xmm2, xmm2              # xmm2: w^4
+        mulsd   xmm2, xmm0              # xmm2: w^5
+        mulsd   xmm1, xmm2              # xmm1: w^5 H
+        movsd   qword ptr [rsp + \slot], xmm1
+        fld     qword ptr [vorn_log_kernel + 48]  # l w
+        fadd    qword ptr [vorn_log_kernel + 56]  # l w      w^4's pair
+        .irp    k, 8, 10
+        fmul    st, st(1)               # l*w w
+        fadd    qword ptr [vorn_log_kernel + 8*\k + 8]  # l w  the low part,
+        fadd    qword ptr [vorn_log_kernel + 8*\k]      # l w  then the high
+        .endr
+        fmul    st, st(1)               # L*w w
+        fmul    st, st(1)               # w^2 L w
+        fadd    qword ptr [rsp + \slot] # t w
+.endm
+
 # ln x: from the unit's log2 (fyl2x), but within 2^-6 of 1 from a
-# polynomial of our own: ln(1 + w) = w + w^2 Q(w) for w = x - 1 (exact
-# there), Q's coefficients in vorn_log_kernel from the highest degree down,
-# the last three as pairs of doubles. The last addition rounds to 53 bits by
+# polynomial of our own: ln(1 + w) = w + t for w = x - 1 (exact there), t
+# from log1p_tail. The last addition rounds to 53 bits by
 # the precision control: for x = 1 + k 2^-52, w - w^2/2 is often a midpoint
 # between two doubles and the rest of the series too small for 64 bits to
 # hold, so a sum rounded to 64 bits and then to a double would be wrong one
@@ -792,20 +822,9 @@ vorn_ln:                                # x
         ret
 1:      fld1                            # 1 x
         fsubp   st(1), st               # w
-        fld     qword ptr [vorn_log_kernel]  # q w
-        .irp    k, 1, 2, 3, 4, 5
-        fmul    st, st(1)               # q*w w
-        fadd    qword ptr [vorn_log_kernel + 8*\k]  # q w      q = q*w + next
-        .endr
-        .irp    k, 6, 8, 10
-        fmul    st, st(1)               # q*w w
-        fadd    qword ptr [vorn_log_kernel + 8*\k + 8]  # q w  the low part,
-        fadd    qword ptr [vorn_log_kernel + 8*\k]      # q w  then the high
-        .endr
-        fmul    st, st(1)               # Q*w w
-        fmul    st, st(1)               # t w          t = Q*w^2
         push    rax
         push    rax                     # 8 bytes at [rsp]
+        log1p_tail 0                    # t w          t = ln(1+w) - w
         fnstcw  word ptr [rsp]          # the caller's control word
         movzx   eax, word ptr [rsp]
         and     eax, 0xFCFF             # precision control cleared
@@ -1266,18 +1285,7 @@ vorn_power_of_positive:                 # a b
         fxch    st(1)                   # E u
         fadd    qword ptr [8*rax + vorn_log2_table]  # S u   S = E + Lh, exact
         fxch    st(1)                   # u S
-        fld     qword ptr [vorn_log_kernel]  # q u S
-        .irp    k, 1, 2, 3, 4, 5
-        fmul    st, st(1)               # q*u u S
-        fadd    qword ptr [vorn_log_kernel + 8*\k]  # q u S    q = q*u + next
-        .endr
-        .irp    k, 6, 8, 10
-        fmul    st, st(1)               # q*u u S
-        fadd    qword ptr [vorn_log_kernel + 8*\k + 8]  # q u S  the low part,
-        fadd    qword ptr [vorn_log_kernel + 8*\k]      # q u S  then the high
-        .endr
-        fmul    st, st(1)               # Q*u u S
-        fmul    st, st(1)               # q u S        q = u^2 Q: ln(1+u) = u + q
+        log1p_tail 8                    # q u S        q = ln(1+u) - u
         fxch    st(1)                   # u q S
         fst     dword ptr [rsp+4]       # u q S        uh, u to 24 bits
         fsub    dword ptr [rsp+4]       # u-uh q S     exact
