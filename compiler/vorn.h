@@ -146,7 +146,9 @@ extern const char* const ExprFunctionNames[];
 // Generated code calls through these slots by address (sqrt, sqr, abs, round
 // and neg, each one x87 instruction, are written in line instead). A built-in
 // takes its operand(s) on the x87 stack, the first of two in ST(1), and leaves
-// its result in ST(0).
+// its result in ST(0). It may change eax, ecx, edx and xmm0 to xmm2, as any
+// callee may, and keeps every other register; a routine that calls one is
+// such a callee too.
 extern const uint32_t ExprFunctionTable[];
 
 // Records in definition order; a record with an empty name ends each table.

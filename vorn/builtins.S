@@ -5,7 +5,7 @@
 # builtins.h.
 #
 # The same bytes run in 32-bit and in 64-bit mode: integer registers only
-# eax, ecx, edx, and of the SSE unit's only xmm0 and xmm1, which every
+# eax, ecx, edx, and of the SSE unit's only xmm0 to xmm2, which every
 # caller leaves to its callees in both modes; temporaries by push/pop (8
 # bytes at [rsp] after two pushes in either mode); memory at [rsp] and
 # [rsp+disp8], and data in the tables below, named by their absolute

@@ -71,6 +71,10 @@ inline constexpr RoutineExpression kRoutineExpressions[] = {
     {"atanh(x/3)", Emulated::kTranscendental},
     {"cbrt(y*4)", Emulated::kTranscendental},
     {"sinh(y*20)/cosh(x*40)+exp10(y*1.5)+cbrt(y*4e6)+exp10(25)", Emulated::kTranscendental},
+    // ln next to 1, a base beyond 2^512, a cube root scaled past a single's
+    // exponents, and atan2 in the second quadrant
+    {"ln(1+x/1000)*atan2(y,-x-2)", Emulated::kTranscendental},
+    {"pow(y*1e200,1.5)/cbrt(-y*1e200)", Emulated::kTranscendental},
     // user functions: variable, constant and computed arguments, nested calls
     {"Lorz(x)", Emulated::kExact},
     {"Lorz(2.5)", Emulated::kExact},
