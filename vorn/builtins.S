@@ -18,7 +18,6 @@
 
 # Bounds in single precision, loaded through [rsp] (no data addresses).
         .set    kSingleThree, 0x40400000        # 3
-        .set    kSingle28, 0x41E00000           # 28
         .set    kSingle32, 0x42000000           # 32
         .set    kSingle64, 0x42800000           # 64
         .set    kSingle2To16, 0x47800000        # 2^16
@@ -35,6 +34,9 @@
 # base has a power beyond the 64th that is a double.
         .set    kMostSquaredExponent, 64
         .set    kSingleTwentyTwoAndAHalf, 0x41B40000  # 22.5
+# vorn_ten_powers holds 10^n for n from -kTenPowersBelowZero to as many above.
+        .set    kTenPowersBelowZero, 350
+        .set    kSingleBeyondTenPowers, 0x43AF8000    # 351
         .set    kSingleMinusHalf, 0xBF000000    # -0.5
 
         .text
@@ -741,10 +743,11 @@ vorn_exp:                               # x
 vorn_exp2:                              # x
         jmp     vorn_exp2_core          # 2^x
 
-# An integral x up to 27 takes pow's squarings of 10: 10^n is then exact
-# (2^(x log2 10) fell just short of 100 at 2, and floor(exp10(2)) was 99).
-# Beyond, the squarings' errors would add up where the product below keeps
-# to 2^-64.
+# An integral x up to 350 in magnitude takes 10^x from vorn_ten_powers:
+# exact up to 10^27, and rounded to odd at 64 bits beyond, so that the double
+# it rounds to is the correctly rounded one (2^(x log2 10) fell just short
+# of 100 at 2, and floor(exp10(2)) was 99; at 126 the product's last bit
+# decides between two doubles). Any other x takes 2^(x log2 10).
 vorn_exp10:                             # x
         fld     st(0)                   # x x
         frndint                         # [x] x
@@ -753,16 +756,21 @@ vorn_exp10:                             # x
         jp      1f                      # x not a number
         fld     st(0)                   # x x
         fabs                            # |x| x
-        mov     ecx, kSingle28
-        call    vorn_at_least           # |x| x        eax = 1 from 28 on
+        mov     ecx, kSingleBeyondTenPowers
+        call    vorn_at_least           # |x| x        eax = 1 beyond the table
         fstp    st(0)                   # x
         test    eax, eax
-        jnz     1f                      # 10^n no longer exact: as any x
-        push    10
-        fild    dword ptr [rsp]         # 10 x
+        jnz     1f
+        push    rax
+        push    rax                     # 8 bytes at [rsp]
+        fistp   dword ptr [rsp]         # (empty)
+        mov     eax, dword ptr [rsp]    # n
         pop     rcx
-        fxch    st(1)                   # x 10
-        jmp     vorn_pow                # 10^x
+        pop     rcx
+        add     eax, kTenPowersBelowZero   # the row
+        lea     eax, [rax + 4*rax]      # 5 times the row: ten bytes a row
+        fld     tbyte ptr [2*rax + vorn_ten_powers]  # 10^n
+        ret
 1:      call    vorn_clamp_exponent     # x            as in exp
         mov     eax, offset vorn_log2_ten
         xor     ecx, ecx                # not halved
@@ -1405,6 +1413,11 @@ vorn_log2_table:
 # Read by vorn_cbrt, made by scripts/cbrt_table.sollya.
         .balign 8
 #include "vorn/cbrt_table.inc"
+
+# Read by vorn_exp10, made by scripts/ten_powers.py.
+vorn_ten_powers:
+#include "vorn/ten_powers.inc"
+        .size   vorn_ten_powers, . - vorn_ten_powers
 
 # Read by vorn_reduce_large.
         .balign 4

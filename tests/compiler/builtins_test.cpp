@@ -275,6 +275,23 @@ TEST(Builtins, Atan2KeepsTheConventionsOfZerosAndInfinities) {
   }
 }
 
+// exp10 of an integer is the correctly rounded double, the first that is no
+// longer exact (23, 28) and 10^126, within 2^-64 of a midpoint between two
+// doubles, among them. From MPFR.
+TEST(Builtins, Exp10OfAnIntegerIsCorrectlyRounded) {
+  const struct {
+    int n;
+    double power;
+  } kPowers[] = {{126, 0x1.7a2ecc414a03fp+418}, {-5, 0x1.4f8b588e368f1p-17},
+                 {23, 0x1.52d02c7e14af6p+76},   {28, 0x1.027e72f1f1281p+93},
+                 {300, 0x1.7e43c8800759cp+996}, {-300, 0x1.56e1fc2f8f359p-997},
+                 {308, 0x1.1ccf385ebc8ap+1023}, {-307, 0x1.1fa182c40c60dp-1020},
+                 {-323, 0x0.0000000000002p-1022}};
+  for (const auto& p : kPowers) {
+    EXPECT_EQ(Call(Index("exp10"), p.n), p.power) << std::hexfloat << "exp10(" << p.n << ")";
+  }
+}
+
 struct FaultCase {
   const char* name;
   double a, b;
