@@ -17,7 +17,6 @@
         .intel_syntax noprefix
 
 # Bounds in single precision, loaded through [rsp] (no data addresses).
-        .set    kSingleThree, 0x40400000        # 3
         .set    kSingle32, 0x42000000           # 32
         .set    kSingle64, 0x42800000           # 64
         .set    kSingle2To16, 0x47800000        # 2^16
