@@ -296,7 +296,7 @@ const std::vector<Range> kExponential2 = {
     {"near underflow", Linear, -1076, -1000},
 };
 
-// 10^x; integral x goes through the built-in's repeated squaring.
+// 10^x; integral x goes through the built-in's table of 10^n.
 const std::vector<Range> kExponential10 = {
     {"tiny", Symmetric, 1e-300, 1e-10},
     {"small", Symmetric, 1e-10, 0.1},

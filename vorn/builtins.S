@@ -16,7 +16,7 @@
 
         .intel_syntax noprefix
 
-# Bounds in single precision, loaded through [rsp] (no data addresses).
+# Bounds in single precision, stored at [rsp] as immediates and loaded from there.
         .set    kSingle32, 0x42000000           # 32
         .set    kSingle64, 0x42800000           # 64
         .set    kSingle2To16, 0x47800000        # 2^16
@@ -28,9 +28,9 @@
 # pow squares integral exponents up to this. Each squaring doubles the
 # relative error before it, so n squared and multiplied out is off by about
 # 2n rounding errors of 2^-64: an ulp of a double by n = 1000, 2^-58 at 64.
-# Beyond it, 2^(n log2|a|) is off by n log2|a| ln 2 * 2^-64, 0.4 ulp at the
-# double range's end, and every power of two is exact that way; no other
-# base has a power beyond the 64th that is a double.
+# Beyond it, 2^(n log2|a|) (vorn_power_of_positive) keeps to about 2^-64,
+# and every power of two is exact that way; no other base has a power
+# beyond the 64th that is a double.
         .set    kMostSquaredExponent, 64
         .set    kSingleTwentyTwoAndAHalf, 0x41B40000  # 22.5
 # vorn_ten_powers holds 10^n for n from -kTenPowersBelowZero to as many above.
@@ -43,50 +43,58 @@
 # ---------------------------------------------------------------- helpers
 
 # With the integer n in ST0: 2^(n - ecx) as a single at [rsp], where
-# |n| < 126; else on to \slow. fscale takes 60 cycles on the critical path;
-# a multiplication by this single, made while f2xm1 runs, takes six. eax is
+# |n| < 126, else 0 there. fscale takes 60 cycles on the critical path; a
+# multiplication by this single, made while f2xm1 runs, takes six. eax is
 # lost.                                                n
-.macro  single_power_of_two slow
+.macro  single_power_of_two
+        mov     dword ptr [rsp], 0
         fld     st(0)                   # n n
         fabs                            # |n| n
         fcomp   dword ptr [vorn_single_scales]  # n   C0 alone: |n| below 126
         fnstsw  ax
         and     ah, 0x45                # C3, C2, C0
         cmp     ah, 1
-        jne     \slow
+        jne     1001f
         fist    dword ptr [rsp]         # n
         mov     eax, dword ptr [rsp]
         sub     eax, ecx
         add     eax, 127                # the biased exponent
         shl     eax, 23
         mov     dword ptr [rsp], eax    # 2^(n - ecx) as a single
+1001:
 .endm
 
-# 2^t for a finite t. eax and ecx are kept.           t
+# 2^f times 2^(n - ecx), by the single single_power_of_two left at [rsp],
+# or where it left 0 by fscale.                        2^f n
+.macro  scale_by_two_power
+        cmp     dword ptr [rsp], 0
+        je      1002f
+        fmul    dword ptr [rsp]         # 2^t n        exact
+        jmp     1003f
+1002:   test    ecx, ecx
+        jz      1004f
+        fld1                            # 1 2^f n
+        fsubp   st(2), st               # 2^f n-1
+1004:   fscale                          # 2^t n
+1003:
+.endm
+
+# 2^t for a finite t; eax and ecx are lost.           t
 vorn_exp2_core:
-        push    rcx
         push    rax
-        push    rax                     # 8 bytes at [rsp]; eax and ecx kept above it
-        xor     ecx, ecx
+        push    rax                     # 8 bytes at [rsp]
+        xor     ecx, ecx                # not halved
         fld     st(0)                   # t t
         frndint                         # i t          i = nearest integer
-        single_power_of_two 1f
+        single_power_of_two
         fxch    st(1)                   # t i
         fsub    st, st(1)               # f i          f = t - i, |f| <= 1/2
         f2xm1                           # 2^f-1 i
         fld1                            # 1 2^f-1 i
         faddp   st(1), st               # 2^f i
-        fmul    dword ptr [rsp]         # 2^f*2^i i    exact
-        jmp     2f
-1:      fxch    st(1)                   # t i
-        fsub    st, st(1)               # f i
-        f2xm1                           # 2^f-1 i
-        fld1                            # 1 2^f-1 i
-        faddp   st(1), st               # 2^f i
-        fscale                          # 2^f*2^i i
-2:      fstp    st(1)                   # 2^t
-        pop     rax
-        pop     rax
+        scale_by_two_power              # 2^t i
+        fstp    st(1)                   # 2^t
+        pop     rcx
         pop     rcx
         ret
 
@@ -128,23 +136,12 @@ vorn_exp2_of_product:                   # x
         fsub    st(1), st               # n p-n s      exact
         fxch    st(1)                   # p-n n s
         faddp   st(2), st               # n f          f = p - n + s
-        single_power_of_two 4f
+        single_power_of_two
         fxch    st(1)                   # f n
         f2xm1                           # 2^f-1 n
         fld1                            # 1 2^f-1 n
         faddp   st(1), st               # 2^f n
-        fmul    dword ptr [rsp]         # 2^t n        exact, halved by ecx
-        fstp    st(1)                   # 2^t
-        jmp     2f
-4:      fxch    st(1)                   # f n
-        f2xm1                           # 2^f-1 n
-        fld1                            # 1 2^f-1 n
-        faddp   st(1), st               # 2^f n
-        test    ecx, ecx
-        jz      3f
-        fld1                            # 1 2^f n
-        fsubp   st(2), st               # 2^f n-1
-3:      fscale                          # 2^t n
+        scale_by_two_power              # 2^t n        halved by ecx
         fstp    st(1)                   # 2^t
         jmp     2f
 1:      fld     qword ptr [rax]         # ch x
@@ -808,11 +805,11 @@ vorn_exp10:                             # x
 
 # ln x: from the unit's log2 (fyl2x), but within 2^-6 of 1 from a
 # polynomial of our own: ln(1 + w) = w + t for w = x - 1 (exact there), t
-# from log1p_tail. The last addition rounds to 53 bits by
-# the precision control: for x = 1 + k 2^-52, w - w^2/2 is often a midpoint
-# between two doubles and the rest of the series too small for 64 bits to
-# hold, so a sum rounded to 64 bits and then to a double would be wrong one
-# time in a hundred; the tail rounded to 64 bits keeps it.
+# from log1p_tail. The last addition rounds to 53 bits by the precision
+# control: for x = 1 + k 2^-52, w - w^2/2 is often a midpoint between two
+# doubles and the rest of the series too small for 64 bits to hold, so a
+# sum rounded to 64 bits and then to a double would be wrong one time in a
+# hundred; the tail rounded to 64 bits keeps it.
 #   [rsp]  the caller's control word; [rsp+4] it with 53-bit precision
 vorn_ln:                                # x
         fld1                            # 1 x
