@@ -207,11 +207,19 @@ int32_t SmallestFigure(const char* expression) {
   return smallest;
 }
 
-TEST(RealTicksTest, LargerRoutineTakesMoreTicks) {
-  memset(CpuVendor, 0, sizeof CpuVendor);
-  ProbeCpu(CpuVendor);
-  DecideTimingAvailable();
-  if (TimingAvailable == 0) GTEST_SKIP() << "RDTSC not available here";
+// Probes this processor as the program does, and skips where it may not
+// read the time-stamp counter.
+class RealTicksTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    memset(CpuVendor, 0, sizeof CpuVendor);
+    ProbeCpu(CpuVendor);
+    DecideTimingAvailable();
+    if (TimingAvailable == 0) GTEST_SKIP() << "RDTSC not available here";
+  }
+};
+
+TEST_F(RealTicksTest, LargerRoutineTakesMoreTicks) {
   ExprSetVariable("x", 1.0);
   ExprSetVariable("y", 2.0);
   int32_t small = SmallestFigure("x+2.5");
@@ -227,11 +235,7 @@ TEST(RealTicksTest, LargerRoutineTakesMoreTicks) {
 // sin(x) alone reads 0 as an isolated figure where the counter steps coarsely
 // and its work overlaps the second reading; among runs back to back its cost
 // shows.
-TEST(RealTicksTest, LoopFigureFollowsTheCostOfABuiltIn) {
-  memset(CpuVendor, 0, sizeof CpuVendor);
-  ProbeCpu(CpuVendor);
-  DecideTimingAvailable();
-  if (TimingAvailable == 0) GTEST_SKIP() << "RDTSC not available here";
+TEST_F(RealTicksTest, LoopFigureFollowsTheCostOfABuiltIn) {
   ExprSetVariable("x", 1.0);
   double figure[2];
   const char* const expressions[] = {"x+2.5", "sin(x)"};
@@ -240,7 +244,7 @@ TEST(RealTicksTest, LoopFigureFollowsTheCostOfABuiltIn) {
     ASSERT_EQ(ExprCompile(expressions[i], Code, &Result, &position), kExprOk);
     figure[i] = LoopTicksPerRun(PrepareRoutine(Code + 1, kExprRoutineLimit), kLoopRuns);
   }
-  EXPECT_GT(figure[1], figure[0] + 10) << "fsin costs tens of ticks more than an addition";
+  EXPECT_GT(figure[1], figure[0] + 10) << "a sine costs tens of ticks more than an addition";
 }
 
 }  // namespace
