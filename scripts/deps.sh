@@ -9,13 +9,14 @@ need_packages() {
     echo "installing: ${missing[*]}"
     local sudo=""
     [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    $sudo apt-get -o Acquire::Retries=3 update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get -o Acquire::Retries=3 install -y -qq --no-install-recommends "${missing[@]}"
   fi
 }
 
 BUILD_PACKAGES=(cmake make g++ qt6-base-dev fonts-liberation libmpfr-dev)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libmuparser-dev)
-# The outside references the checks in tests/references/ run against, and
-# clang with its sanitizer and libFuzzer runtimes for the fuzz target.
-REFERENCE_PACKAGES=(libcapstone-dev libunicorn-dev libmuparser-dev clang libclang-rt-14-dev)
+# The outside references the checks in tests/references/ run against, found
+# through pkg-config, and clang with its sanitizer and libFuzzer runtimes for
+# the fuzz target.
+REFERENCE_PACKAGES=(pkg-config libcapstone-dev libunicorn-dev libmuparser-dev clang libclang-rt-14-dev)
