@@ -7,10 +7,12 @@ need_packages() {
   done
   if [ ${#missing[@]} -gt 0 ]; then
     echo "installing: ${missing[*]}"
+    local started=$SECONDS
     local sudo=""
     [ "$(id -u)" -eq 0 ] || sudo="sudo"
     $sudo apt-get -o Acquire::Retries=3 update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get -o Acquire::Retries=3 install -y -qq --no-install-recommends "${missing[@]}"
+    echo "installed in $((SECONDS - started)) s"
   fi
 }
 
