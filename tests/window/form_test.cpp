@@ -23,8 +23,8 @@
 namespace {
 
 // The caret line the window shows for a compile error position: that many
-// dashes, at most 21, then "^".
-QString CaretLine(int position) { return QString(qBound(0, position, 21), '-') + '^'; }
+// dashes, then "^".
+QString CaretLine(int position) { return QString(position, '-') + '^'; }
 
 // The library's verdict on a text, asked directly.
 struct Compiled {
@@ -196,7 +196,7 @@ class FormTest : public QObject {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("caret");
     QTest::newRow("operator where an operand stands") << "1+*2" << "--^";
-    QTest::newRow("caret stops in column 21") << "1+2+3+4+5+6+7+8+9+1+2+3+*4" << CaretLine(24);
+    QTest::newRow("caret past column 21") << "x+x+x+x+x+x+x+x+x+x+x+x-)" << CaretLine(24);
     // Only the empty text stops before the compile.
     QTest::newRow("spaces only") << "   " << CaretLine(Compile("   ").errorPosition);
   }
@@ -494,20 +494,11 @@ class FormTest : public QObject {
     QCOMPARE(form->RichEdit1->toPlainText(), listing);
   }
 
-  // After a compile error the caret line stands under Edit1 with each dash
-  // under one character: each glyph of the line drawn in Label5 begins
-  // in the pixel column where it begins when Edit1 shows that line. The picture of the window then
-  // goes to the README.
-  void pictureAfterACompileError() {
-    Enter("Sum(x,y,3)*Lorz(y)");
-    Enter("sin(2*x) + Lorz(y)/*3");
-    QCOMPARE(form->Label5->text(), CaretLine(19));
-    QCOMPARE(boxes->texts.size(), 1);
-    const QImage picture = form->grab().toImage();
-    const bool toDocs = qEnvironmentVariable("VORN_UPDATE_DOCS") == "1";
-    const QString path = toDocs ? VORN_SOURCE_DIR "/docs/window.png" : VORN_BINARY_DIR "/window.png";
-    QVERIFY2(picture.save(path), qPrintable(path));
-
+  // Each glyph of the caret line drawn in Label5 begins in the pixel column
+  // where it begins when Edit1 shows that line: each dash stands under one
+  // character of the text, the "^" under the error. picture is the window
+  // as it showed the caret line.
+  void CompareCaretWithEdit1(const QImage& picture) {
     const QString caret = form->Label5->text();
     const QRect label = QRect(form->Label5->mapTo(form, QPoint()), form->Label5->size());
     form->Edit1->setText(caret);
@@ -518,6 +509,30 @@ class FormTest : public QObject {
     const QList<int> underEdit = GlyphStarts(picture, label);
     QCOMPARE(underEdit.size(), caret.size());
     QCOMPARE(underEdit, GlyphStarts(reference, edit));
+  }
+
+  // After a compile error the caret line stands under Edit1 with each dash
+  // under one character. The picture of the window then goes to the README.
+  void pictureAfterACompileError() {
+    Enter("Sum(x,y,3)*Lorz(y)");
+    Enter("sin(2*x) + Lorz(y)/*3");
+    QCOMPARE(form->Label5->text(), CaretLine(19));
+    QCOMPARE(boxes->texts.size(), 1);
+    const QImage picture = form->grab().toImage();
+    const bool toDocs = qEnvironmentVariable("VORN_UPDATE_DOCS") == "1";
+    const QString path = toDocs ? VORN_SOURCE_DIR "/docs/window.png" : VORN_BINARY_DIR "/window.png";
+    QVERIFY2(picture.save(path), qPrintable(path));
+    CompareCaretWithEdit1(picture);
+  }
+
+  // An error beyond column 21, in a text the field shows whole, has its
+  // caret under it as well.
+  void caretUnderAnErrorPastColumn21() {
+    const QString text = "x+x+x+x+x+x+x+x+x+x+x+x+x+x+x+x+x+x+x+x+x+x+x+x+x-)";
+    Enter(text);
+    QCOMPARE(form->Label5->text(), CaretLine(text.size() - 1));
+    QVERIFY(form->Label5->width() < form->centralWidget()->width() - form->Label5->x());
+    CompareCaretWithEdit1(form->grab().toImage());
   }
 
   // Each show of the form repeats the whole set-up; a show that the window
