@@ -392,6 +392,69 @@ class FormTest : public QObject {
     QCOMPARE(form->Label5->text(), before.label5);
   }
 
+  // Up and Down in Edit1 walk the expressions entered in this run, as in a
+  // terminal: every key reaches Edit1KeyDown first (the caret line goes),
+  // the text being typed comes back below the newest, and what Up brings
+  // back evaluates as typed.
+  void upAndDownBringBackEarlierExpressions() {
+    Enter("1+1");
+    Enter("2*3");
+    Enter("2*3");  // the same again is kept once
+    Enter("");     // nothing to keep
+    Enter("1+*2");
+    QCOMPARE(form->Label5->text(), QString("--^"));
+    form->Edit1->clear();
+    QTest::keyClicks(form->Edit1, "y-");
+    struct Step {
+      Qt::Key key;
+      const char* shown;
+    };
+    const Step steps[] = {
+        {Qt::Key_Up, "1+*2"}, {Qt::Key_Up, "2*3"},   {Qt::Key_Up, "1+1"}, {Qt::Key_Up, "1+1"},
+        {Qt::Key_Down, "2*3"}, {Qt::Key_Down, "1+*2"}, {Qt::Key_Down, "y-"}, {Qt::Key_Down, "y-"},
+    };
+    for (const Step& step : steps) {
+      QTest::keyClick(form->Edit1, step.key);
+      QCOMPARE(form->Edit1->text(), QString(step.shown));
+      QCOMPARE(form->Label5->text(), QString());
+    }
+    boxes->texts.clear();
+    QTest::keyClick(form->Edit1, Qt::Key_Up);
+    QTest::keyClick(form->Edit1, Qt::Key_Up);
+    QTest::keyClick(form->Edit1, Qt::Key_Return);
+    QCOMPARE(form->Edit2->text(), QString("6"));
+    QCOMPARE(boxes->texts, QStringList());
+    // Entered again, the recalled text is the newest.
+    form->Edit1->clear();
+    QTest::keyClick(form->Edit1, Qt::Key_Up);
+    QCOMPARE(form->Edit1->text(), QString("2*3"));
+  }
+
+  // With the focus in the function list, the arrow keys move its caret and
+  // Enter appends the name on the caret's line to Edit1, as a double-click
+  // does, and evaluates nothing.
+  void enterInTheFunctionListAppendsTheName() {
+    Enter("y+1");
+    Enter("2*");
+    const Shown before = Controls();
+    int line = -1;
+    for (int i = 0; i < form->Memo1->Lines->Count(); ++i)
+      if ((*form->Memo1->Lines)[i] == "sqrt") line = i;
+    QVERIFY2(line > 0, "sqrt is in the function list, not first");
+    form->Memo1->setFocus();
+    QTest::keyClick(form->Memo1, Qt::Key_Home, Qt::ControlModifier);
+    for (int i = 0; i < line; ++i) QTest::keyClick(form->Memo1, Qt::Key_Down);
+    boxes->texts.clear();
+    QTest::keyClick(form->Memo1, Qt::Key_Return);
+    QCOMPARE(form->Edit1->text(), QString("2*sqrt"));
+    QTest::keyClick(form->Memo1, Qt::Key_Up);
+    QTest::keyClick(form->Memo1, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(form->Edit1->text(), QString("2*sqrt") + (*form->Memo1->Lines)[line - 1]);
+    QCOMPARE(boxes->texts, QStringList());
+    CompareUnchanged(before);
+    QCOMPARE(form->Memo1->toPlainText().count('\n'), form->Memo1->Lines->Count() - 1);
+  }
+
   void fileExitEndsTheLoop() {
     QTimer::singleShot(0, form, [this] {
       QMenuBar* bar = form->MainMenu1;
