@@ -94,6 +94,7 @@ void TForm1::Edit1KeyDown(QObject*, WORD& Key, TShiftState) {
       return;
     case EvalOutcome::kPlainCompileError:
       Label5->setText(QString::fromLatin1(evaluation.caretLine));
+      ShowFromFirstColumn();
       ShowMessage(QString::fromLatin1(evaluation.message));
       return;
     case EvalOutcome::kAssignError:
@@ -146,6 +147,15 @@ void TForm1::FormShow(QObject*) {
 }
 
 void TForm1::Memo1DblClick(QObject*) { Edit1->setText(Edit1->text() + Memo1->SelText()); }
+
+// The caret row starts under the text's first character. A text wider than
+// the field would show its end after selectAll, which leaves the cursor
+// there; the same whole selection with the cursor at the start shows the
+// text from its first character, so the row lines up with what is shown.
+void TForm1::ShowFromFirstColumn() {
+  const int length = int(Edit1->text().size());
+  Edit1->setSelection(length, -length);
+}
 
 void TForm1::RecallExpression(WORD& Key) {
   if (Key != VK_UP && Key != VK_DOWN) return;

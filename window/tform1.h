@@ -20,6 +20,7 @@ class TForm1 : public TForm, public Ui::TForm1 {
 
  private:
   void ShowPlainResult(const LineReport& report);
+  void ShowFromFirstColumn();
   // After Edit1KeyDown: Up and Down show an earlier or later expression.
   void RecallExpression(WORD& Key);
   void Memo1KeyDown(QObject* Sender, WORD& Key, TShiftState Shift);

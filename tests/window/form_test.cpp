@@ -588,14 +588,33 @@ class FormTest : public QObject {
     CompareCaretWithEdit1(picture);
   }
 
-  // An error beyond column 21, in a text the field shows whole, has its
-  // caret under it as well.
+  // An error beyond column 21 has its caret under it as well: in a text the
+  // field shows whole, and in one wider than the field, which the field then
+  // shows from its first character, all of it still selected.
+  void caretUnderAnErrorPastColumn21_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("the field shows it whole") << "x+x+x+x+x+x+x+x+x+x+x+x+x+x+x+x+x+x+x+x+x+x+x+x+x-)";
+    QTest::newRow("wider than the field") << "x+x+x+x+x+x+x+x+x+x+x+x+x+x+x-)" + QString("+1").repeated(60);
+  }
+
   void caretUnderAnErrorPastColumn21() {
-    const QString text = "x+x+x+x+x+x+x+x+x+x+x+x+x+x+x+x+x+x+x+x+x+x+x+x+x-)";
+    QFETCH(QString, text);
     Enter(text);
-    QCOMPARE(form->Label5->text(), CaretLine(text.size() - 1));
-    QVERIFY(form->Label5->width() < form->centralWidget()->width() - form->Label5->x());
-    CompareCaretWithEdit1(form->grab().toImage());
+    const int position = text.indexOf(')');
+    QCOMPARE(form->Label5->text(), CaretLine(position));
+    QCOMPARE(SelectedOrEmpty(form->Edit1), text);
+    const QImage withCaret = form->grab().toImage();
+    // Edit1 shows the text from its first character: without the highlight,
+    // its first glyphs begin where they begin in a field that holds only
+    // the text up to the error.
+    const QRect edit = QRect(form->Edit1->mapTo(form, QPoint()), form->Edit1->size()).adjusted(2, 2, -2, -2);
+    form->Edit1->deselect();
+    form->Edit1->clearFocus();
+    const QList<int> shown = GlyphStarts(form->grab().toImage(), edit).mid(0, position + 1);
+    form->Edit1->setText(text.left(position + 1));
+    QCOMPARE(shown, GlyphStarts(form->grab().toImage(), edit));
+    // The caret row lines up with the field's columns.
+    CompareCaretWithEdit1(withCaret);
   }
 
   // Each show of the form repeats the whole set-up; a show that the window
