@@ -1,6 +1,6 @@
 #include "app/evaluate.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 #include "app/program_cells.h"
@@ -10,7 +10,6 @@
 
 namespace {
 
-const char kCaretDashes[] = "---------------------";  // 21: the caret stops in column 21
 const char kTextTooLong[] = "The expression is longer than 199 characters";
 const char kNameTooLong[] = "The variable name is longer than 23 characters";
 const char kUnknownResult[] = "The compiler reported an unknown error";
@@ -72,6 +71,17 @@ void EvaluateAssignment(char* expressionText, char* equals, char separator, Eval
   out.outcome = EvalOutcome::kAssigned;
 }
 
+// The caret line under a text of length characters: a dash for each
+// character before the error and "^" under it. A position outside the text
+// (which the library does not report) is taken as its nearer end, so the
+// line never outgrows kCaretLineSize.
+void WriteCaretLine(int32_t errorPosition, size_t length, char* line) {
+  const size_t dashes = errorPosition <= 0 ? 0 : std::min(size_t(errorPosition), length);
+  std::memset(line, '-', dashes);
+  line[dashes] = '^';
+  line[dashes + 1] = '\0';
+}
+
 // A plain expression: compiled, its bytes 1 to 200 copied into ExecArea,
 // rewritten from there for this host and run.
 void EvaluatePlain(const char* expressionText, char separator, Evaluation& out) {
@@ -80,8 +90,7 @@ void EvaluatePlain(const char* expressionText, char separator, Evaluation& out) 
   if (out.compileResult != kExprOk) {
     out.outcome = EvalOutcome::kPlainCompileError;
     out.errorPosition = errorPosition;
-    std::snprintf(out.caretLine, sizeof out.caretLine, "%.*s^",
-                  errorPosition > 0 ? static_cast<int>(errorPosition) : 0, kCaretDashes);
+    WriteCaretLine(errorPosition, std::strlen(expressionText), out.caretLine);
     out.message = ErrorText(out.compileResult);
     return;
   }

@@ -10,6 +10,10 @@
 
 enum : size_t {
   kExpressionTextSize = 200,  // at most 199 characters and the zero
+  // The caret line: a dash for each character before the error, "^" and the
+  // zero. An error at the end of a text of 199 characters stands in column
+  // 199, so the line needs one byte more than ExpressionText holds.
+  kCaretLineSize = kExpressionTextSize + 1,
 };
 
 enum class EvalOutcome {
@@ -25,7 +29,7 @@ struct Evaluation {
   EvalOutcome outcome;
   int32_t compileResult;                 // 0 or an index into ExprErrorTexts
   int32_t errorPosition;                 // after a failed compile
-  char caretLine[kExpressionTextSize];   // "%.*s^" over 21 dashes
+  char caretLine[kCaretLineSize];        // errorPosition dashes and "^"
   char resultText[kFloatTextSize];       // FloatToStr of ResultValue
   const char* message;                   // text for a message box, or nullptr
   HostRoutine routine;                   // kPlain: this host's form of the routine

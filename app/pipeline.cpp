@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/decimal_separator.h"
 #include "app/exact_report.h"
 #include "app/program_cells.h"
 
@@ -24,7 +25,7 @@ bool HasResult(EvalOutcome outcome) {
 }
 
 // The steps after a plain result.
-void MeasureAndList(const LineSteps& steps, LineReport& out) {
+void MeasureAndList(const LineSteps& steps, char separator, LineReport& out) {
   const HostRoutine routine = out.evaluation.routine;
   try {
     if (steps.ticks) MeasureTicks(routine, out.ticks);
@@ -33,7 +34,9 @@ void MeasureAndList(const LineSteps& steps, LineReport& out) {
     KeepFault(e, out);
     return;
   }
+  UseDecimalSeparator(out.loopTicks, separator);
   if (steps.listing) ListCompiledCode(CodeBuffer + 1, kListedCodeLength, out.listing);
+  UseDecimalSeparator(out.listing, separator);
 }
 
 }  // namespace
@@ -49,6 +52,9 @@ void EvaluateLine(const char* text, char decimalSeparator, const LineSteps& step
     KeepFault(e, out);
     return;
   }
-  if (steps.exact && HasResult(out.evaluation.outcome)) FormatExactReport(exactOutcome, out.exactLine);
-  if (out.evaluation.outcome == EvalOutcome::kPlain) MeasureAndList(steps, out);
+  if (steps.exact && HasResult(out.evaluation.outcome)) {
+    FormatExactReport(exactOutcome, out.exactLine);
+    UseDecimalSeparator(out.exactLine, decimalSeparator);
+  }
+  if (out.evaluation.outcome == EvalOutcome::kPlain) MeasureAndList(steps, decimalSeparator, out);
 }

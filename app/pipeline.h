@@ -31,7 +31,8 @@ struct LineReport {
 };
 
 // Evaluates the line and takes the steps asked for, in the order the bench
-// shows them. The exact value is computed first, since an assignment may
+// shows them. Every number in the texts has decimalSeparator as its decimal
+// point, as the result has. The exact value is computed first, since an assignment may
 // change a variable the text reads. A fault of the routine ends the steps
 // and is reported in fault, not thrown.
 void EvaluateLine(const char* text, char decimalSeparator, const LineSteps& steps,

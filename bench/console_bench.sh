@@ -3,7 +3,9 @@
 # builds of it on the same simple lines, in interleaved rounds; the best round
 # of each is reported, with its ratio to the first program named.
 #
-#   bash bench/console_bench.sh build/bench/console/vorn-eval [other vorn-eval ...]
+#   bash bench/console_bench.sh build/bench/bin/vorn-eval [other vorn-eval ...]
+#
+# The output goes through a pipe, as to a program that reads the results.
 #
 # To compare with an earlier commit, build it in a worktree of its own and name
 # its vorn-eval second.
@@ -24,7 +26,7 @@ declare -A best
 for ((round = 0; round < rounds; ++round)); do
   for program in "$@"; do
     start=$(date +%s%N)
-    "$program" < "$input" > /dev/null
+    "$program" < "$input" | cat > /dev/null
     ns=$(( $(date +%s%N) - start ))
     if [ -z "${best[$program]:-}" ] || [ "$ns" -lt "${best[$program]}" ]; then best[$program]=$ns; fi
   done

@@ -2,12 +2,15 @@
 // line of standard input when there are none, is evaluated as the window's
 // Enter does, and its outcome printed on standard output.
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 #include "app/pipeline.h"
 #include "app/program_cells.h"
 #include "app/startup.h"
+#include "console/standard_input.h"
 #include "classlib/float_to_str.h"
 #include "readout/listing.h"
 #include "runner/address_check.h"
@@ -15,10 +18,14 @@
 namespace {
 
 enum ExitCode : int { kAllSucceeded = 0, kLineFailed = 1, kBadUsage = 2 };
-enum : size_t { kLineSize = kExpressionTextSize + 2 };  // a text one too long, its "\n" and zero
+enum : size_t {
+  kLineSize = kExpressionTextSize + 2,  // a text one too long, its "\n" and zero
+  kOutputBlockSize = 65536,             // standard output's buffer when it is no terminal
+};
 
 struct Settings {
   bool help = false;
+  bool version = false;
   bool optionsEnded = false;  // after "--" every argument is an expression
   // --exact, --listing, --ticks, --loop-ticks: the steps after each result
   LineSteps steps;
@@ -38,10 +45,16 @@ struct Option {
   const char* usage;  // how the option is written in the usage text
   const char* help;
   OptionParser parse;
+  const char* shortName = nullptr;  // a one-letter name as well, such as "-h"
 };
 
 int ParseHelp(int, char**, int at, Settings& settings) {
   settings.help = true;
+  return at + 1;
+}
+
+int ParseVersion(int, char**, int at, Settings& settings) {
+  settings.version = true;
   return at + 1;
 }
 
@@ -118,7 +131,8 @@ int ParseList(int argc, char** argv, int at, Settings& settings) {
 // --- end of listing and tick options ---
 
 const Option kOptions[] = {
-    {"--help", "--help", "show this text", ParseHelp},
+    {"--help", "-h, --help", "show this text", ParseHelp, "-h"},
+    {"--version", "--version", "show the version", ParseVersion},
     {"--exact", "--exact", "after each result, print \"exact: V  error: E ulp\" (MPFR, 256 bits)", ParseExact},
     // --- listing and tick options ---
     {"--listing", "--listing", "after each plain result, list its routine", ParseListing},
@@ -132,19 +146,32 @@ const Option kOptions[] = {
 
 void PrintUsage(FILE* to) {
   std::fprintf(to, "usage: vorn-eval [options] [--] [expression | name = expression]...\n");
-  std::fprintf(to, "Without expressions, evaluates each line of standard input.\n");
+  std::fprintf(to, "Without expressions, evaluates each line of standard input; at a terminal with\n"
+                  "line editing and this run's lines (Up, Down, Ctrl-R), kept in memory only.\n");
   for (const Option& option : kOptions) std::fprintf(to, "  %-14s %s\n", option.usage, option.help);
+}
+
+bool Named(const Option& option, const char* name) {
+  return std::strcmp(option.name, name) == 0 || (option.shortName && std::strcmp(option.shortName, name) == 0);
 }
 
 const Option* FindOption(const char* name) {
   for (const Option& option : kOptions)
-    if (std::strcmp(option.name, name) == 0) return &option;
+    if (Named(option, name)) return &option;
   return nullptr;
 }
 
-// An argument of "--" alone (the end of options) or of "--" and a letter is
-// an option; any other, such as "--2" or "--(1)", is an expression.
+bool IsShortName(const char* argument) {
+  for (const Option& option : kOptions)
+    if (option.shortName && std::strcmp(option.shortName, argument) == 0) return true;
+  return false;
+}
+
+// An argument of "--" alone (the end of options), of "--" and a letter, or
+// an option's one-letter name ("-h") is an option; any other, such as "--2",
+// "--(1)" or "-x", is an expression.
 bool LooksLikeOption(const char* argument) {
+  if (IsShortName(argument)) return true;
   if (argument[0] != '-' || argument[1] != '-') return false;
   return argument[2] == '\0' || std::isalpha(static_cast<unsigned char>(argument[2]));
 }
@@ -220,42 +247,22 @@ bool EvaluateAndPrint(const char* text, char separator, const Settings& settings
 
 const char kLineHoldsNul[] = "The line holds a NUL byte";
 
-enum class LineRead { kLine, kLineWithNul, kEnd };
-
-// Reads a line into line (kLineSize bytes) without its line end ("\n" or
-// "\r\n"). A line too long for the buffer keeps kLineSize - 1 characters,
-// which Evaluate refuses as too long, and the rest of it is skipped. A NUL
-// byte does not end the line: the whole line is read and reported as
-// holding one. kEnd when the input ends before a line begins.
-LineRead ReadLine(char* line) {
-  size_t length = 0;
-  bool cut = false;
-  bool nul = false;
-  int c = std::getchar();
-  if (c == EOF) return LineRead::kEnd;
-  for (; c != EOF && c != '\n'; c = std::getchar()) {
-    if (c == '\0') nul = true;
-    if (length < kLineSize - 1)
-      line[length++] = char(c);
-    else
-      cut = true;
-  }
-  if (!cut && length > 0 && line[length - 1] == '\r') --length;
-  line[length] = '\0';
-  return nul ? LineRead::kLineWithNul : LineRead::kLine;
-}
+// A text of blanks alone, like an empty one, is nothing to evaluate: it
+// gives no output and is no failure.
+bool HoldsOnlyBlanks(const char* text) { return text[std::strspn(text, " \t\r\v\f")] == '\0'; }
 
 bool EvaluateInput(char separator, const Settings& settings) {
   bool allSucceeded = true;
+  StandardInput input;
   char line[kLineSize];
-  for (LineRead read; (read = ReadLine(line)) != LineRead::kEnd;) {
+  for (LineRead read; (read = input.ReadLine(line, sizeof line)) != LineRead::kEnd;) {
     if (read == LineRead::kLineWithNul) {
       std::printf("error: %s\n", kLineHoldsNul);
       allSucceeded = false;
-    } else {
+    } else if (!HoldsOnlyBlanks(line)) {
+      input.Remember(line);
       allSucceeded = EvaluateAndPrint(line, separator, settings) && allSucceeded;
     }
-    std::fflush(stdout);
   }
   return allSucceeded;
 }
@@ -263,8 +270,17 @@ bool EvaluateInput(char separator, const Settings& settings) {
 bool EvaluateArguments(int count, char** expressions, char separator, const Settings& settings) {
   bool allSucceeded = true;
   for (int i = 0; i < count; ++i)
-    allSucceeded = EvaluateAndPrint(expressions[i], separator, settings) && allSucceeded;
+    if (!HoldsOnlyBlanks(expressions[i]))
+      allSucceeded = EvaluateAndPrint(expressions[i], separator, settings) && allSucceeded;
   return allSucceeded;
+}
+
+// The exit code once the output is out: a result that could not be written
+// (a full disk, a closed pipe) fails the run, whatever the lines gave.
+int Finish(int exitCode) {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return exitCode;
+  std::fprintf(stderr, "vorn-eval: cannot write the results: %s\n", std::strerror(errno));
+  return kLineFailed;
 }
 
 }  // namespace
@@ -278,13 +294,22 @@ int main(int argc, char** argv) {
   }
   if (settings.help) {
     PrintUsage(stdout);
-    return kAllSucceeded;
+    return Finish(kAllSucceeded);
+  }
+  if (settings.version) {
+    std::printf("vorn-eval %s\n", VORN_VERSION);
+    return Finish(kAllSucceeded);
   }
   char reach[kReachMessageSize];
   if (!ProgramAddressesInReach(reach)) {
     std::fprintf(stderr, "vorn-eval: %s\n", reach);
     return kLineFailed;
   }
+  // To a pipe or a file, results go out in blocks (and whenever the input
+  // would wait); to a terminal, line by line. The block outlives main, for
+  // the flush at exit.
+  static char outputBlock[kOutputBlockSize];
+  if (!isatty(STDOUT_FILENO)) std::setvbuf(stdout, outputBlock, _IOFBF, sizeof outputBlock);
   StartBench();
   const char separator = UserDecimalSeparator();
   // --- listing and tick options ---
@@ -293,10 +318,10 @@ int main(int argc, char** argv) {
   if (settings.list) {
     const bool allSucceeded = EvaluateArguments(expressions, argv, separator, settings);
     ListGivenBytes(settings);
-    return allSucceeded ? kAllSucceeded : kLineFailed;
+    return Finish(allSucceeded ? kAllSucceeded : kLineFailed);
   }
   // --- end of listing and tick options ---
   const bool allSucceeded = expressions > 0 ? EvaluateArguments(expressions, argv, separator, settings)
                                             : EvaluateInput(separator, settings);
-  return allSucceeded ? kAllSucceeded : kLineFailed;
+  return Finish(allSucceeded ? kAllSucceeded : kLineFailed);
 }

@@ -16,7 +16,7 @@ need_packages() {
   fi
 }
 
-BUILD_PACKAGES=(cmake make g++ qt6-base-dev fonts-liberation libmpfr-dev)
+BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev fonts-liberation libmpfr-dev libedit-dev)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libmuparser-dev)
 # The outside references the checks in tests/references/ run against, found
 # through pkg-config, and clang with its sanitizer and libFuzzer runtimes for

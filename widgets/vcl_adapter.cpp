@@ -162,12 +162,23 @@ void TLabel::setText(const QString& caption) {
   adjustSize();
 }
 
-void TEdit::keyPressEvent(QKeyEvent* event) {
-  WORD key = VirtualKeyCode(*event);
-  const TShiftState shift = ShiftStateOf(event->modifiers());
+namespace {
+
+// Runs handler with the key's virtual-key code and shift state. Returns
+// whether the control should still handle the key: the handler completed
+// and left the code non-zero.
+bool KeyGoesOn(const TKeyEvent& handler, QObject* sender, const QKeyEvent& event) {
+  WORD key = VirtualKeyCode(event);
+  const TShiftState shift = ShiftStateOf(event.modifiers());
   bool completed = true;
-  if (OnKeyDown) completed = Dispatch([&] { OnKeyDown(this, key, shift); });
-  if (completed && key != 0)
+  if (handler) completed = Dispatch([&] { handler(sender, key, shift); });
+  return completed && key != 0;
+}
+
+}  // namespace
+
+void TEdit::keyPressEvent(QKeyEvent* event) {
+  if (KeyGoesOn(OnKeyDown, this, *event))
     QLineEdit::keyPressEvent(event);
   else
     event->accept();
@@ -181,9 +192,23 @@ QString TMemo::SelText() const {
   return textCursor().selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
 }
 
+void TMemo::SelectCaretLine() {
+  QTextCursor cursor = textCursor();
+  cursor.movePosition(QTextCursor::StartOfBlock);
+  cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+  setTextCursor(cursor);
+}
+
 void TMemo::mouseDoubleClickEvent(QMouseEvent* event) {
   QPlainTextEdit::mouseDoubleClickEvent(event);
   if (OnDblClick) Dispatch([&] { OnDblClick(this); });
+}
+
+void TMemo::keyPressEvent(QKeyEvent* event) {
+  if (KeyGoesOn(OnKeyDown, this, *event))
+    QPlainTextEdit::keyPressEvent(event);
+  else
+    event->accept();
 }
 
 TRichEdit::TRichEdit(QWidget* parent) : QTextEdit(parent), Lines(&lines_), lines_(document()) {
@@ -220,6 +245,11 @@ void TForm::Loaded() {
   ApplyFontHeight(this);
   for (QWidget* widget : findChildren<QWidget*>()) ApplyFontHeight(widget);
   for (TLabel* label : findChildren<TLabel*>()) label->adjustSize();
+  // Qt's read-only text takes the mouse only; the class library's read-only
+  // memo keeps a caret that the arrow keys move.
+  for (TMemo* memo : findChildren<TMemo*>())
+    if (memo->isReadOnly())
+      memo->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 
   const QVariant clientWidth = property("clientWidth");
   const QVariant clientHeight = property("clientHeight");

@@ -108,17 +108,23 @@ class TEdit : public QLineEdit {
 };
 
 // A multi-line edit: a double-click selects the word under the pointer, then
-// OnDblClick runs. Tab and Shift+Tab move the focus, as the class library's
-// memo does unless it is told to take tabs.
+// OnDblClick runs. OnKeyDown runs before the memo handles a key, as in
+// TEdit. Tab and Shift+Tab move the focus, as the class library's memo does
+// unless it is told to take tabs; a read-only memo keeps a caret that the
+// arrow keys move (see TForm::Loaded).
 class TMemo : public QPlainTextEdit {
  public:
   explicit TMemo(QWidget* parent = nullptr);
   TStrings* const Lines;
   TNotifyEvent OnDblClick;
+  TKeyEvent OnKeyDown;
   QString SelText() const;
+  // Selects the text of the line that holds the caret.
+  void SelectCaretLine();
 
  protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   TStrings lines_;
@@ -145,7 +151,8 @@ class TForm : public QMainWindow {
   TNotifyEvent OnShow;
 
  protected:
-  // Applies fonts, label sizes, the client size, the border and its icons.
+  // Applies fonts, label sizes, the client size, the border and its icons,
+  // and gives read-only memos a caret the keyboard moves.
   void Loaded();
   void showEvent(QShowEvent* event) override;
 

@@ -57,10 +57,15 @@ TForm1::TForm1(QWidget* parent) : TForm(parent) {
   Loaded();
   // The events the form description binds, each to its handler.
   OnShow = [this](QObject* sender) { FormShow(sender); };
+  // Every key reaches Edit1KeyDown first; Enter keeps the text for Up and
+  // Down before it is evaluated, since a fault ends the handler.
   Edit1->OnKeyDown = [this](QObject* sender, WORD& key, TShiftState shift) {
+    if (key == VK_RETURN) history_.Add(Edit1->text());
     Edit1KeyDown(sender, key, shift);
+    RecallExpression(key);
   };
   Memo1->OnDblClick = [this](QObject* sender) { Memo1DblClick(sender); };
+  Memo1->OnKeyDown = [this](QObject* sender, WORD& key, TShiftState shift) { Memo1KeyDown(sender, key, shift); };
   connect(Exit1, &QAction::triggered, this, [this] { Dispatch([this] { Exit1Click(Exit1); }); });
   Edit1->setFocus();
 }
@@ -89,6 +94,7 @@ void TForm1::Edit1KeyDown(QObject*, WORD& Key, TShiftState) {
       return;
     case EvalOutcome::kPlainCompileError:
       Label5->setText(QString::fromLatin1(evaluation.caretLine));
+      ShowFromFirstColumn();
       ShowMessage(QString::fromLatin1(evaluation.message));
       return;
     case EvalOutcome::kAssignError:
@@ -141,5 +147,29 @@ void TForm1::FormShow(QObject*) {
 }
 
 void TForm1::Memo1DblClick(QObject*) { Edit1->setText(Edit1->text() + Memo1->SelText()); }
+
+// The caret row starts under the text's first character. A text wider than
+// the field would show its end after selectAll, which leaves the cursor
+// there; the same whole selection with the cursor at the start shows the
+// text from its first character, so the row lines up with what is shown.
+void TForm1::ShowFromFirstColumn() {
+  const int length = int(Edit1->text().size());
+  Edit1->setSelection(length, -length);
+}
+
+void TForm1::RecallExpression(WORD& Key) {
+  if (Key != VK_UP && Key != VK_DOWN) return;
+  Edit1->setText(Key == VK_UP ? history_.Older(Edit1->text()) : history_.Newer(Edit1->text()));
+  Key = 0;
+}
+
+// Enter on a line of the function list appends its name to Edit1, as a
+// double-click on it does.
+void TForm1::Memo1KeyDown(QObject* Sender, WORD& Key, TShiftState) {
+  if (Key != VK_RETURN) return;
+  Memo1->SelectCaretLine();
+  Memo1DblClick(Sender);
+  Key = 0;
+}
 
 void TForm1::Exit1Click(QObject*) { close(); }

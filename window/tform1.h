@@ -1,8 +1,11 @@
-// The main window of the bench: the form described in form1.ui and its four
-// event handlers.
+// The main window of the bench: the form described in form1.ui, its four
+// event handlers, and the keyboard's ways to what they do: Up and Down in
+// Edit1 bring back earlier expressions, Enter in Memo1 appends a name as a
+// double-click does.
 #pragma once
 
 #include "app/pipeline.h"
+#include "window/expression_history.h"
 #include "widgets/vcl_adapter.h"
 #include "ui_form1.h"
 
@@ -17,6 +20,12 @@ class TForm1 : public TForm, public Ui::TForm1 {
 
  private:
   void ShowPlainResult(const LineReport& report);
+  void ShowFromFirstColumn();
+  // After Edit1KeyDown: Up and Down show an earlier or later expression.
+  void RecallExpression(WORD& Key);
+  void Memo1KeyDown(QObject* Sender, WORD& Key, TShiftState Shift);
+
+  ExpressionHistory history_;
 };
 
 // The one main form, created by the application object.

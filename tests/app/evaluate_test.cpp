@@ -123,13 +123,29 @@ TEST_F(Evaluation_, AFailedPlainCompileShowsTheCaretOverTheDashes) {
       {"$", 0, "^"},
       {"1 + $", 4, "----^"},
       {"1+1+1+1+1+1+1+1+1+1+1$", 21, "---------------------^"},
-      {"1+1+1+1+1+1+1+1+1+1+1+1+1+$", 26, "---------------------^"},  // 21 dashes at most
+      {"x+x+x+x+x+x+x+x+x+x+x+x-)", 24, "------------------------^"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Run(c.text).outcome, EvalOutcome::kPlainCompileError) << c.text;
     EXPECT_EQ(out_.errorPosition, c.position) << c.text;
     EXPECT_STREQ(out_.caretLine, c.caret) << c.text;
     EXPECT_STREQ(out_.message, ExprErrorTexts[out_.compileResult]) << c.text;
+  }
+}
+
+// The caret stands under the error wherever it lies in a text of up to 199
+// characters: p blanks and a "$" put it in column p, and a text of 199
+// characters that ends in an operator puts it in column 199, past the last
+// byte of ExpressionText.
+TEST_F(Evaluation_, TheCaretStandsUnderTheErrorInEveryColumn) {
+  for (int position = 0; position < int(kExpressionTextSize); ++position) {
+    const std::string text = position + 1 < int(kExpressionTextSize)
+                                 ? std::string(position, ' ') + "$"
+                                 : std::string(position - 2, ' ') + "1+";
+    ASSERT_LT(text.size(), kExpressionTextSize);
+    EXPECT_EQ(Run(text.c_str()).outcome, EvalOutcome::kPlainCompileError) << position;
+    EXPECT_EQ(out_.errorPosition, position);
+    EXPECT_EQ(std::string(out_.caretLine), std::string(position, '-') + "^") << position;
   }
 }
 

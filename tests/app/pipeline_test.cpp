@@ -34,6 +34,29 @@ TEST_F(Pipeline, APlainResultGetsEveryStepAskedFor) {
   EXPECT_STREQ(r.fault, "");
 }
 
+// Under a decimal comma every number shown for the result has one: the
+// result, the exact line, the loop ticks and the listing's values.
+TEST_F(Pipeline, EveryNumberTakesTheResultsSeparator) {
+  EvaluateLine("x+2.5", ',', kAll, report_);
+  const LineReport& r = report_;
+  EXPECT_STREQ(r.evaluation.resultText, "3,5");
+  EXPECT_EQ(std::string(r.exactLine).rfind("exact: 3,5  error: 0,0 ulp", 0), 0u) << r.exactLine;
+  const std::string loopTicks = r.loopTicks;
+  EXPECT_TRUE(loopTicks == "NOT AVAILABLE" || loopTicks.find(',') == loopTicks.size() - 2) << loopTicks;
+  const std::string listing = r.listing;
+  EXPECT_NE(listing.find("fadd qword ptr 2,5"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("fstp qword ptr 3,5"), std::string::npos) << listing;
+  for (const std::string& text : {std::string(r.exactLine), loopTicks, listing})
+    EXPECT_EQ(text.find('.'), std::string::npos) << text;
+  // A number with an exponent, and a variable's value in the listing.
+  ExprSetVariable("x", 0.25);
+  EvaluateLine("x*1e-20", ',', kAll, report_);
+  EXPECT_STREQ(r.evaluation.resultText, "2,5E-21");
+  EXPECT_NE(std::string(r.listing).find("x (0,25)"), std::string::npos) << r.listing;
+  EXPECT_NE(std::string(r.listing).find("1e-20"), std::string::npos) << r.listing;
+  EXPECT_EQ(std::string(r.exactLine).find('.'), std::string::npos) << r.exactLine;
+}
+
 TEST_F(Pipeline, OnlyTheStepsAskedForAreTaken) {
   LineSteps listingOnly;
   listingOnly.listing = true;

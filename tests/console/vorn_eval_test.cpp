@@ -46,6 +46,29 @@ TEST(Console, ReadsLinesFromStandardInputWithoutArguments) {
   EXPECT_EQ(o.exitCode, 0);
 }
 
+// An empty line, a lone CR and a line of blanks are all passed over alike:
+// no output, no failure; so are arguments of blanks.
+TEST(Console, EmptyAndBlankLinesGiveNoOutput) {
+  const Outcome lines = Console("printf '\\n\\r\\n   \\n\\t \\r\\n1+1\\n \\n' | vorn-eval");
+  EXPECT_EQ(lines.out, "2\n");
+  EXPECT_EQ(lines.exitCode, 0);
+  const Outcome arguments = Console("vorn-eval '' '  ' 'x' '\t'");
+  EXPECT_EQ(arguments.out, "1\n");
+  EXPECT_EQ(arguments.exitCode, 0);
+}
+
+// Results that cannot be written fail the run, with a message.
+TEST(Console, AResultThatCannotBeWrittenIsAFailure) {
+  EXPECT_EQ(Console("vorn-eval 'x' > /dev/full").exitCode, 1);
+  EXPECT_EQ(Console("echo x | vorn-eval > /dev/full").exitCode, 1);
+  EXPECT_EQ(Console("vorn-eval --version > /dev/full").exitCode, 1);
+}
+
+TEST(Console, TheCaretStandsUnderTheErrorPastColumn21) {
+  const Outcome o = Console("vorn-eval 'x+x+x+x+x+x+x+x+x+x+x+x-)'");
+  EXPECT_EQ(o.out, std::string(24, '-') + "^\n" + Error(kExprUnexpectedToken));
+}
+
 TEST(Console, ReportsEachFailureAndGoesOn) {
   const Outcome o = Console("vorn-eval '1 + $' '= 5' '1/(x-1)' 'x' '" + std::string(250, '1') + "' 'y'");
   EXPECT_EQ(o.out, "----^\n" + Error(kExprUnexpectedChar) + Error(ExprSetVariable("", 0)) +
@@ -109,6 +132,10 @@ TEST(Console, OptionsAndTheirEnd) {
   EXPECT_EQ(negated.out, "1\n-2\n");
   EXPECT_EQ(negated.exitCode, 0);
   EXPECT_EQ(Console("vorn-eval --help").exitCode, 0);
+  EXPECT_EQ(Console("vorn-eval -h").out, Console("vorn-eval --help").out);
+  EXPECT_EQ(Console("vorn-eval -h").exitCode, 0);
+  EXPECT_EQ(Console("vorn-eval --version").out, std::string("vorn-eval ") + VORN_VERSION + "\n");
+  EXPECT_EQ(Console("vorn-eval -- -h").exitCode, 1) << "an expression after --: the unknown name h";
   EXPECT_NE(Console("vorn-eval --help").out.find("--exact"), std::string::npos);
   EXPECT_NE(Console("vorn-eval --help").out.find("\n  --  "), std::string::npos) << "the end of options";
 }

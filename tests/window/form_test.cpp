@@ -23,8 +23,8 @@
 namespace {
 
 // The caret line the window shows for a compile error position: that many
-// dashes, at most 21, then "^".
-QString CaretLine(int position) { return QString(qBound(0, position, 21), '-') + '^'; }
+// dashes, then "^".
+QString CaretLine(int position) { return QString(position, '-') + '^'; }
 
 // The library's verdict on a text, asked directly.
 struct Compiled {
@@ -196,7 +196,7 @@ class FormTest : public QObject {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("caret");
     QTest::newRow("operator where an operand stands") << "1+*2" << "--^";
-    QTest::newRow("caret stops in column 21") << "1+2+3+4+5+6+7+8+9+1+2+3+*4" << CaretLine(24);
+    QTest::newRow("caret past column 21") << "x+x+x+x+x+x+x+x+x+x+x+x-)" << CaretLine(24);
     // Only the empty text stops before the compile.
     QTest::newRow("spaces only") << "   " << CaretLine(Compile("   ").errorPosition);
   }
@@ -392,6 +392,69 @@ class FormTest : public QObject {
     QCOMPARE(form->Label5->text(), before.label5);
   }
 
+  // Up and Down in Edit1 walk the expressions entered in this run, as in a
+  // terminal: every key reaches Edit1KeyDown first (the caret line goes),
+  // the text being typed comes back below the newest, and what Up brings
+  // back evaluates as typed.
+  void upAndDownBringBackEarlierExpressions() {
+    Enter("1+1");
+    Enter("2*3");
+    Enter("2*3");  // the same again is kept once
+    Enter("");     // nothing to keep
+    Enter("1+*2");
+    QCOMPARE(form->Label5->text(), QString("--^"));
+    form->Edit1->clear();
+    QTest::keyClicks(form->Edit1, "y-");
+    struct Step {
+      Qt::Key key;
+      const char* shown;
+    };
+    const Step steps[] = {
+        {Qt::Key_Up, "1+*2"}, {Qt::Key_Up, "2*3"},   {Qt::Key_Up, "1+1"}, {Qt::Key_Up, "1+1"},
+        {Qt::Key_Down, "2*3"}, {Qt::Key_Down, "1+*2"}, {Qt::Key_Down, "y-"}, {Qt::Key_Down, "y-"},
+    };
+    for (const Step& step : steps) {
+      QTest::keyClick(form->Edit1, step.key);
+      QCOMPARE(form->Edit1->text(), QString(step.shown));
+      QCOMPARE(form->Label5->text(), QString());
+    }
+    boxes->texts.clear();
+    QTest::keyClick(form->Edit1, Qt::Key_Up);
+    QTest::keyClick(form->Edit1, Qt::Key_Up);
+    QTest::keyClick(form->Edit1, Qt::Key_Return);
+    QCOMPARE(form->Edit2->text(), QString("6"));
+    QCOMPARE(boxes->texts, QStringList());
+    // Entered again, the recalled text is the newest.
+    form->Edit1->clear();
+    QTest::keyClick(form->Edit1, Qt::Key_Up);
+    QCOMPARE(form->Edit1->text(), QString("2*3"));
+  }
+
+  // With the focus in the function list, the arrow keys move its caret and
+  // Enter appends the name on the caret's line to Edit1, as a double-click
+  // does, and evaluates nothing.
+  void enterInTheFunctionListAppendsTheName() {
+    Enter("y+1");
+    Enter("2*");
+    const Shown before = Controls();
+    int line = -1;
+    for (int i = 0; i < form->Memo1->Lines->Count(); ++i)
+      if ((*form->Memo1->Lines)[i] == "sqrt") line = i;
+    QVERIFY2(line > 0, "sqrt is in the function list, not first");
+    form->Memo1->setFocus();
+    QTest::keyClick(form->Memo1, Qt::Key_Home, Qt::ControlModifier);
+    for (int i = 0; i < line; ++i) QTest::keyClick(form->Memo1, Qt::Key_Down);
+    boxes->texts.clear();
+    QTest::keyClick(form->Memo1, Qt::Key_Return);
+    QCOMPARE(form->Edit1->text(), QString("2*sqrt"));
+    QTest::keyClick(form->Memo1, Qt::Key_Up);
+    QTest::keyClick(form->Memo1, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(form->Edit1->text(), QString("2*sqrt") + (*form->Memo1->Lines)[line - 1]);
+    QCOMPARE(boxes->texts, QStringList());
+    CompareUnchanged(before);
+    QCOMPARE(form->Memo1->toPlainText().count('\n'), form->Memo1->Lines->Count() - 1);
+  }
+
   void fileExitEndsTheLoop() {
     QTimer::singleShot(0, form, [this] {
       QMenuBar* bar = form->MainMenu1;
@@ -494,20 +557,11 @@ class FormTest : public QObject {
     QCOMPARE(form->RichEdit1->toPlainText(), listing);
   }
 
-  // After a compile error the caret line stands under Edit1 with each dash
-  // under one character: each glyph of the line drawn in Label5 begins
-  // in the pixel column where it begins when Edit1 shows that line. The picture of the window then
-  // goes to the README.
-  void pictureAfterACompileError() {
-    Enter("Sum(x,y,3)*Lorz(y)");
-    Enter("sin(2*x) + Lorz(y)/*3");
-    QCOMPARE(form->Label5->text(), CaretLine(19));
-    QCOMPARE(boxes->texts.size(), 1);
-    const QImage picture = form->grab().toImage();
-    const bool toDocs = qEnvironmentVariable("VORN_UPDATE_DOCS") == "1";
-    const QString path = toDocs ? VORN_SOURCE_DIR "/docs/window.png" : VORN_BINARY_DIR "/window.png";
-    QVERIFY2(picture.save(path), qPrintable(path));
-
+  // Each glyph of the caret line drawn in Label5 begins in the pixel column
+  // where it begins when Edit1 shows that line: each dash stands under one
+  // character of the text, the "^" under the error. picture is the window
+  // as it showed the caret line.
+  void CompareCaretWithEdit1(const QImage& picture) {
     const QString caret = form->Label5->text();
     const QRect label = QRect(form->Label5->mapTo(form, QPoint()), form->Label5->size());
     form->Edit1->setText(caret);
@@ -518,6 +572,49 @@ class FormTest : public QObject {
     const QList<int> underEdit = GlyphStarts(picture, label);
     QCOMPARE(underEdit.size(), caret.size());
     QCOMPARE(underEdit, GlyphStarts(reference, edit));
+  }
+
+  // After a compile error the caret line stands under Edit1 with each dash
+  // under one character. The picture of the window then goes to the README.
+  void pictureAfterACompileError() {
+    Enter("Sum(x,y,3)*Lorz(y)");
+    Enter("sin(2*x) + Lorz(y)/*3");
+    QCOMPARE(form->Label5->text(), CaretLine(19));
+    QCOMPARE(boxes->texts.size(), 1);
+    const QImage picture = form->grab().toImage();
+    const bool toDocs = qEnvironmentVariable("VORN_UPDATE_DOCS") == "1";
+    const QString path = toDocs ? VORN_SOURCE_DIR "/docs/window.png" : VORN_BINARY_DIR "/window.png";
+    QVERIFY2(picture.save(path), qPrintable(path));
+    CompareCaretWithEdit1(picture);
+  }
+
+  // An error beyond column 21 has its caret under it as well: in a text the
+  // field shows whole, and in one wider than the field, which the field then
+  // shows from its first character, all of it still selected.
+  void caretUnderAnErrorPastColumn21_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("the field shows it whole") << "x+x+x+x+x+x+x+x+x+x+x+x+x+x+x+x+x+x+x+x+x+x+x+x+x-)";
+    QTest::newRow("wider than the field") << "x+x+x+x+x+x+x+x+x+x+x+x+x+x+x-)" + QString("+1").repeated(60);
+  }
+
+  void caretUnderAnErrorPastColumn21() {
+    QFETCH(QString, text);
+    Enter(text);
+    const int position = text.indexOf(')');
+    QCOMPARE(form->Label5->text(), CaretLine(position));
+    QCOMPARE(SelectedOrEmpty(form->Edit1), text);
+    const QImage withCaret = form->grab().toImage();
+    // Edit1 shows the text from its first character: without the highlight,
+    // its first glyphs begin where they begin in a field that holds only
+    // the text up to the error.
+    const QRect edit = QRect(form->Edit1->mapTo(form, QPoint()), form->Edit1->size()).adjusted(2, 2, -2, -2);
+    form->Edit1->deselect();
+    form->Edit1->clearFocus();
+    const QList<int> shown = GlyphStarts(form->grab().toImage(), edit).mid(0, position + 1);
+    form->Edit1->setText(text.left(position + 1));
+    QCOMPARE(shown, GlyphStarts(form->grab().toImage(), edit));
+    // The caret row lines up with the field's columns.
+    CompareCaretWithEdit1(withCaret);
   }
 
   // Each show of the form repeats the whole set-up; a show that the window
