@@ -18,7 +18,7 @@ need_packages() {
 
 BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev fonts-liberation libmpfr-dev libedit-dev)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libmuparser-dev)
-# The outside references the checks in tests/references/ run against, found
-# through pkg-config, and clang with its sanitizer and libFuzzer runtimes for
-# the fuzz target.
-REFERENCE_PACKAGES=(pkg-config libcapstone-dev libunicorn-dev libmuparser-dev clang libclang-rt-14-dev)
+# The outside references the checks in tests/references/ run against (found
+# through pkg-config, which the build needs for libedit too), and clang with
+# its sanitizer and libFuzzer runtimes for the fuzz target.
+REFERENCE_PACKAGES=(libcapstone-dev libunicorn-dev libmuparser-dev clang libclang-rt-14-dev)
