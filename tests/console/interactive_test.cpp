@@ -9,6 +9,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -42,10 +43,18 @@ void Write(int fd, const std::string& text) {
   ASSERT_EQ(write(fd, text.data(), text.size()), ssize_t(text.size()));
 }
 
+// The exit code of pid, or -1 when it has not ended within kAnswerWaitMs (it
+// is then killed, so that a program left waiting fails the test, not hangs it).
 int ExitCode(pid_t pid) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerWaitMs);
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  pid_t ended = 0;
+  while ((ended = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end) usleep(1000);
+  if (ended == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  return ended == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Starts vorn-eval in the POSIX locale with its standard input and output on
@@ -157,6 +166,19 @@ int FilesIn(const std::string& folder) {
   return files;
 }
 
+// Waits until the line editor has the terminal in raw mode. It prints the
+// prompt around the time it switches, so a key sent on the prompt alone may
+// still meet the cooked line discipline (which takes Ctrl-R for "reprint").
+bool WaitForRawMode(int terminal) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerWaitMs);
+  termios mode{};
+  while (tcgetattr(terminal, &mode) == 0 && (mode.c_lflag & ICANON)) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    usleep(1000);
+  }
+  return true;
+}
+
 const char kUp[] = "\x1b[A";
 const char kLeft[] = "\x1b[D";
 const char kSearchBack[] = "\x12";  // Ctrl-R
@@ -183,10 +205,12 @@ TEST(ConsoleAtATerminal, PromptsEditsAndRecallsThisRunsLines) {
   };
   for (const Keys& k : keys) {
     const size_t from = seen.size();
+    ASSERT_TRUE(WaitForRawMode(vornEval.terminal)) << k.typed;
     Write(vornEval.terminal, k.typed);
     ASSERT_TRUE(ReadUntil(vornEval.terminal, k.answer, seen, from)) << k.typed << ": " << seen.substr(from);
   }
   EXPECT_EQ(seen.find("error"), std::string::npos) << seen;
+  ASSERT_TRUE(WaitForRawMode(vornEval.terminal));
   Write(vornEval.terminal, kEndOfInput);
   EXPECT_EQ(ExitCode(vornEval.pid), 0);
   vornEval.pid = -1;
