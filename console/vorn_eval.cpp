@@ -55,6 +55,18 @@ int ParseExact(int, char**, int at, Settings& settings) {
   return at + 1;
 }
 
+// --- beyond one point ---
+int ParseDouble(int, char**, int at, Settings& settings) {
+  settings.steps.doubleValue = true;
+  return at + 1;
+}
+
+int ParseExplain(int, char**, int at, Settings& settings) {
+  settings.steps.explain = true;
+  return at + 1;
+}
+// --- end of beyond one point ---
+
 // --- listing and tick options ---
 int ParseListing(int, char**, int at, Settings& settings) {
   settings.steps.listing = true;
@@ -127,6 +139,12 @@ const Option kOptions[] = {
      "after each plain result, print \"loop ticks: N.N\", one run among 10^5 back to back", ParseLoopTicks},
     {"--list", "--list HEX...", "list the bytes given in hex (all further arguments)", ParseList},
     // --- end of listing and tick options ---
+    // --- beyond one point ---
+    {"--double", "--double",
+     "after each result, print \"double: V  error: E ulp\", the expression in C doubles (SSE2)", ParseDouble},
+    {"--explain", "--explain",
+     "after each plain result, list its routine with each instruction's part and local error", ParseExplain},
+    // --- end of beyond one point ---
     {"--", "--", "end of options: every further argument is an expression, such as --x", ParseOptionsEnd},
 };
 
@@ -189,6 +207,7 @@ bool PrintReport(const LineReport& report) {
     case EvalOutcome::kAssigned:
       std::printf("%s\n", evaluation.resultText);
       if (report.exactLine[0] != '\0') std::printf("%s\n", report.exactLine);
+      if (report.doubleLine[0] != '\0') std::printf("%s\n", report.doubleLine);
       if (report.ticks[0] != '\0') std::printf("ticks: %s\n", report.ticks);
       if (report.loopTicks[0] != '\0') std::printf("loop ticks: %s\n", report.loopTicks);
       break;
@@ -208,6 +227,7 @@ bool PrintReport(const LineReport& report) {
     return false;
   }
   std::fputs(report.listing, stdout);
+  std::fputs(report.explanation, stdout);
   return true;
 }
 
