@@ -124,18 +124,29 @@ bool IRadians(mpfi_ptr r, mpfi_srcptr const* a) {
   return true;
 }
 
-// a ^ b for a positive base, or a negative one with a fixed integer
-// exponent: x^y rises or falls with each operand alone on such a box, so its
-// bounds lie at the corners.
+// a ^ b on a box where x^y rises or falls with each operand alone: a
+// positive base; a negative one with a fixed integer exponent; or a base
+// that holds zero with a fixed exponent above 0 (an integer, or any where
+// the base is not negative), where 0 is one more corner. The bounds then lie
+// at the corners.
 bool IPower(mpfi_ptr r, mpfi_srcptr const* a) {
-  const bool positive = mpfi_is_strictly_pos(a[0]);
-  const bool negativeBaseIntegerExponent = mpfi_is_strictly_neg(a[0]) && mpfr_equal_p(&a[1]->left, &a[1]->right) &&
-                                           mpfr_integer_p(&a[1]->left);
-  if (!positive && !negativeBaseIntegerExponent) return false;
+  const bool fixedExponent = mpfr_equal_p(&a[1]->left, &a[1]->right);
+  const bool integerExponent = fixedExponent && mpfr_integer_p(&a[1]->left);
+  const bool positiveExponent = mpfr_sgn(&a[1]->left) > 0;
+  const bool holdsZero = mpfi_has_zero(a[0]);
+  const bool negativeBase = mpfr_sgn(&a[0]->left) < 0;
+  bool monotone = mpfi_is_strictly_pos(a[0]) || (mpfi_is_strictly_neg(a[0]) && integerExponent);
+  if (holdsZero && fixedExponent && positiveExponent && (integerExponent || !negativeBase)) monotone = true;
+  if (!monotone) return false;
   const mpfr_prec_t bits = mpfi_get_prec(r);
   exact::Number low{int(bits)}, high{int(bits)}, corner{int(bits)};
-  mpfr_set_inf(low.value, 1);
-  mpfr_set_inf(high.value, -1);
+  if (holdsZero) {
+    mpfr_set_zero(low.value, 1);
+    mpfr_set_zero(high.value, 1);
+  } else {
+    mpfr_set_inf(low.value, 1);
+    mpfr_set_inf(high.value, -1);
+  }
   for (mpfr_srcptr base : {&a[0]->left, &a[0]->right}) {
     for (mpfr_srcptr exponent : {&a[1]->left, &a[1]->right}) {
       mpfr_pow(corner.value, base, exponent, MPFR_RNDD);

@@ -48,6 +48,7 @@ class Text {
 // exponent from 1e9 on.
 void ErrorText(double error, char* text, size_t size) {
   if (std::isnan(error)) std::snprintf(text, size, "unknown");
+  else if (std::isinf(error)) std::snprintf(text, size, "more than 1e308 ulp");
   else std::snprintf(text, size, error >= 1e9 ? "%.1e ulp" : "%.1f ulp", error);
 }
 

@@ -2,10 +2,12 @@
 // line of standard input when there are none, is evaluated as the window's
 // Enter does, and its outcome printed on standard output.
 #include <cctype>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
 #include "app/pipeline.h"
+#include "app/sweep.h"
 #include "app/program_cells.h"
 #include "app/startup.h"
 #include "classlib/float_to_str.h"
@@ -22,6 +24,10 @@ struct Settings {
   bool optionsEnded = false;  // after "--" every argument is an expression
   // --exact, --listing, --ticks, --loop-ticks: the steps after each result
   LineSteps steps;
+  // --- beyond one point ---
+  bool sweep = false;  // --sweep: each plain expression over range
+  SweepRange range;
+  // --- end of beyond one point ---
   // --- listing and tick options ---
   bool list = false;       // --list: the bytes below are listed at the end
   size_t listLength = 0;
@@ -64,6 +70,31 @@ int ParseDouble(int, char**, int at, Settings& settings) {
 int ParseExplain(int, char**, int at, Settings& settings) {
   settings.steps.explain = true;
   return at + 1;
+}
+
+int ParseSweep(int argc, char** argv, int at, Settings& settings) {
+  char why[kSweepTextSize];
+  if (at + 1 >= argc) {
+    std::fprintf(stderr, "vorn-eval: --sweep takes VAR=A:B or VAR=A:B:log\n");
+    return -1;
+  }
+  if (!ParseSweepRange(argv[at + 1], settings.range, why)) {
+    std::fprintf(stderr, "vorn-eval: %s\n", why);
+    return -1;
+  }
+  settings.sweep = true;
+  return at + 2;
+}
+
+int ParsePoints(int argc, char** argv, int at, Settings& settings) {
+  char* end = nullptr;
+  const long points = at + 1 < argc ? std::strtol(argv[at + 1], &end, 10) : 0;
+  if (at + 1 >= argc || *end != '\0' || points < 1 || points > kMaxSweepPoints) {
+    std::fprintf(stderr, "vorn-eval: --points takes a number from 1 to %d\n", int(kMaxSweepPoints));
+    return -1;
+  }
+  settings.range.points = int(points);
+  return at + 2;
 }
 // --- end of beyond one point ---
 
@@ -144,6 +175,10 @@ const Option kOptions[] = {
      "after each result, print \"double: V  error: E ulp\", the expression in C doubles (SSE2)", ParseDouble},
     {"--explain", "--explain",
      "after each plain result, list its routine with each instruction's part and local error", ParseExplain},
+    {"--sweep", "--sweep V=A:B",
+     "each plain expression over V from A to B (V=A:B:log: spaced geometrically): a summary of its errors",
+     ParseSweep},
+    {"--points", "--points N", "points of --sweep (default 1001)", ParsePoints},
     // --- end of beyond one point ---
     {"--", "--", "end of options: every further argument is an expression, such as --x", ParseOptionsEnd},
 };
@@ -231,8 +266,34 @@ bool PrintReport(const LineReport& report) {
   return true;
 }
 
+// --- beyond one point ---
+// Sweeps one plain expression and prints its summary; false when it could
+// not be swept.
+bool SweepAndPrint(const char* text, const Settings& settings) {
+  SweepReport sweep;
+  SweepLine(text, settings.range, settings.steps.explain, sweep, nullptr);
+  if (sweep.message) {
+    std::printf("error: %s\n", sweep.message);
+    return false;
+  }
+  if (!sweep.swept) {
+    LineReport report;
+    report.evaluation = sweep.evaluation;
+    report.exactLine[0] = report.ticks[0] = report.loopTicks[0] = report.listing[0] = report.fault[0] = '\0';
+    report.doubleLine[0] = report.explanation[0] = '\0';
+    PrintReport(report);
+    return false;
+  }
+  char summary[kSweepTextSize];
+  FormatSweepReport(settings.range, sweep, summary);
+  std::fputs(summary, stdout);
+  return true;
+}
+// --- end of beyond one point ---
+
 // Evaluates one line and prints its outcome; returns false when it failed.
 bool EvaluateAndPrint(const char* text, char separator, const Settings& settings) {
+  if (settings.sweep && !std::strchr(text, '=') && text[0] != '\0') return SweepAndPrint(text, settings);
   LineReport report;
   EvaluateLine(text, separator, settings.steps, report);
   return PrintReport(report);
