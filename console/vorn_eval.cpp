@@ -8,6 +8,7 @@
 
 #include "app/pipeline.h"
 #include "app/sweep.h"
+#include "plot/plot.h"
 #include "app/program_cells.h"
 #include "app/startup.h"
 #include "classlib/float_to_str.h"
@@ -27,6 +28,8 @@ struct Settings {
   // --- beyond one point ---
   bool sweep = false;  // --sweep: each plain expression over range
   SweepRange range;
+  const char* plotPath = nullptr;  // --plot: the picture of each sweep
+  mutable int plots = 0;           // pictures drawn so far, counted as they are
   // --- end of beyond one point ---
   // --- listing and tick options ---
   bool list = false;       // --list: the bytes below are listed at the end
@@ -83,6 +86,15 @@ int ParseSweep(int argc, char** argv, int at, Settings& settings) {
     return -1;
   }
   settings.sweep = true;
+  return at + 2;
+}
+
+int ParsePlot(int argc, char** argv, int at, Settings& settings) {
+  if (at + 1 >= argc) {
+    std::fprintf(stderr, "vorn-eval: --plot takes a file name ending in .svg or .png\n");
+    return -1;
+  }
+  settings.plotPath = argv[at + 1];
   return at + 2;
 }
 
@@ -179,6 +191,9 @@ const Option kOptions[] = {
      "each plain expression over V from A to B (V=A:B:log: spaced geometrically): a summary of its errors",
      ParseSweep},
     {"--points", "--points N", "points of --sweep (default 1001)", ParsePoints},
+    {"--plot", "--plot FILE",
+     "with --sweep, draw value and error over the range into FILE (.svg or .png); FILE-2 and on for more",
+     ParsePlot},
     // --- end of beyond one point ---
     {"--", "--", "end of options: every further argument is an expression, such as --x", ParseOptionsEnd},
 };
@@ -269,9 +284,43 @@ bool PrintReport(const LineReport& report) {
 // --- beyond one point ---
 // Sweeps one plain expression and prints its summary; false when it could
 // not be swept.
+// The name of the picture of the count-th sweep: the name given for the
+// first, then NAME-2.EXT, NAME-3.EXT and on.
+void PlotPath(const char* given, int count, char* path, size_t size) {
+  const char* dot = std::strrchr(given, '.');
+  if (count <= 1 || !dot) {
+    std::snprintf(path, size, "%s", given);
+    return;
+  }
+  std::snprintf(path, size, "%.*s-%d%s", int(dot - given), given, count, dot);
+}
+
+// Draws the count-th sweep's picture; false when it could not be written.
+bool Plot(const char* text, const Settings& settings, const SweepSeries& series, int count) {
+  char path[4096];
+  PlotPath(settings.plotPath, count, path, sizeof path);
+  const PlotSeries drawn = {text,
+                            settings.range.variable,
+                            int(series.at.size()),
+                            series.at.data(),
+                            series.routine.data(),
+                            series.exactValue.data(),
+                            series.routineError.data(),
+                            series.doubleError.data(),
+                            settings.range.logarithmic && settings.range.from > 0};
+  char why[kPlotReasonSize];
+  if (WritePlot(path, drawn, why)) {
+    std::printf("plot: %s\n", path);
+    return true;
+  }
+  std::printf("error: %s\n", why);
+  return false;
+}
+
 bool SweepAndPrint(const char* text, const Settings& settings) {
   SweepReport sweep;
-  SweepLine(text, settings.range, settings.steps.explain, sweep, nullptr);
+  SweepSeries series;
+  SweepLine(text, settings.range, settings.steps.explain, sweep, settings.plotPath ? &series : nullptr);
   if (sweep.message) {
     std::printf("error: %s\n", sweep.message);
     return false;
@@ -287,7 +336,7 @@ bool SweepAndPrint(const char* text, const Settings& settings) {
   char summary[kSweepTextSize];
   FormatSweepReport(settings.range, sweep, summary);
   std::fputs(summary, stdout);
-  return true;
+  return settings.plotPath ? Plot(text, settings, series, ++settings.plots) : true;
 }
 // --- end of beyond one point ---
 
@@ -360,6 +409,11 @@ int main(int argc, char** argv) {
   if (settings.help) {
     PrintUsage(stdout);
     return kAllSucceeded;
+  }
+  if (settings.plotPath && !settings.sweep) {
+    std::fprintf(stderr, "vorn-eval: --plot needs --sweep\n");
+    PrintUsage(stderr);
+    return kBadUsage;
   }
   char reach[kReachMessageSize];
   if (!ProgramAddressesInReach(reach)) {

@@ -14,7 +14,10 @@ need_packages() {
   fi
 }
 
-BUILD_PACKAGES=(cmake make g++ qt6-base-dev fonts-liberation libmpfr-dev)
+# libmpfi-dev: the intervals of the exact values a sweep decides (analysis/);
+# libplplot-dev and its cairo driver: the sweep's picture, SVG and PNG (plot/).
+BUILD_PACKAGES=(cmake make g++ qt6-base-dev fonts-liberation libmpfr-dev libmpfi-dev pkg-config
+                libplplot-dev plplot-driver-cairo)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libmuparser-dev)
 # The outside references the checks in tests/references/ run against, and
 # clang with its sanitizer and libFuzzer runtimes for the fuzz target.

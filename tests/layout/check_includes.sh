@@ -15,7 +15,8 @@ declare -A may_use=(
   [analysis]="exact compiler"
   [readout]="forms runner classlib compiler"
   [app]="readout runner analysis exact forms classlib compiler"
-  [console]="app readout runner analysis exact forms classlib compiler"
+  [plot]=""
+  [console]="app plot readout runner analysis exact forms classlib compiler"
   [widgets]=""
   [window]="app widgets readout runner analysis exact forms classlib compiler"
 )
