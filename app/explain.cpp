@@ -141,9 +141,12 @@ void ExplainRoutine(const char* text, char* explanation) {
       ErrorText(error, figure, sizeof figure);
       if (!std::isnan(error) && error > worstError) worstError = error, worst = i;
     }
-    char listed[kLineSize];
+    char listed[kLineSize], annotated[2 * kLineSize];
     std::snprintf(listed, sizeof listed, "%.*s", length, start);
-    out.Add("%-*s %-*s %s\n", int(kListingColumn), listed, int(kPartColumn), part, figure);
+    std::snprintf(annotated, sizeof annotated, "%-*s %-*s %s", int(kListingColumn), listed, int(kPartColumn), part,
+                  figure);
+    for (size_t n = std::strlen(annotated); n > 0 && annotated[n - 1] == ' ';) annotated[--n] = '\0';
+    out.Add("%s\n", annotated);
   }
   if (worst < 0) {
     out.Add("most local error: none known\n");
