@@ -12,3 +12,8 @@ void EvaluateExactly(const char* line, exact::Outcome& outcome) {
 void FormatExactReport(const exact::Outcome& outcome, char* text) {
   exact::FormatExactLine(ResultValue, outcome, text);
 }
+
+void EvaluateLineInDouble(const char* line, analysis::DoubleOutcome& outcome) {
+  const char* equals = std::strchr(line, '=');
+  analysis::EvaluateTextInDouble(equals ? equals + 1 : line, outcome);
+}

@@ -3,6 +3,7 @@
 // result field's tool tip.
 #pragma once
 
+#include "analysis/double_line.h"
 #include "exact/reference.h"
 
 // Evaluates with the exact reference the text Evaluate compiles for the line
@@ -14,3 +15,6 @@ void EvaluateExactly(const char* line, exact::Outcome& outcome);
 // The exact line (exact::kExactLineSize bytes) for the result just shown,
 // ResultValue.
 void FormatExactReport(const exact::Outcome& outcome, char* text);
+
+// The same text in doubles (analysis/double_line.h), also before Evaluate.
+void EvaluateLineInDouble(const char* line, analysis::DoubleOutcome& outcome);

@@ -14,6 +14,8 @@ void Clear(LineReport& out) {
   out.loopTicks[0] = '\0';
   out.listing[0] = '\0';
   out.fault[0] = '\0';
+  out.doubleLine[0] = '\0';
+  out.explanation[0] = '\0';
 }
 
 void KeepFault(const Exception& e, LineReport& out) {
@@ -45,7 +47,9 @@ void EvaluateLine(const char* text, char decimalSeparator, const LineSteps& step
                   LineReport& out) {
   Clear(out);
   exact::Outcome exactOutcome;
-  if (steps.exact) EvaluateExactly(text, exactOutcome);
+  if (steps.exact || steps.doubleValue) EvaluateExactly(text, exactOutcome);
+  analysis::DoubleOutcome doubleOutcome;
+  if (steps.doubleValue) EvaluateLineInDouble(text, doubleOutcome);
   try {
     Evaluate(text, decimalSeparator, out.evaluation);
   } catch (const Exception& e) {
@@ -56,5 +60,11 @@ void EvaluateLine(const char* text, char decimalSeparator, const LineSteps& step
     FormatExactReport(exactOutcome, out.exactLine);
     UseDecimalSeparator(out.exactLine, decimalSeparator);
   }
-  if (out.evaluation.outcome == EvalOutcome::kPlain) MeasureAndList(steps, decimalSeparator, out);
+  if (steps.doubleValue && HasResult(out.evaluation.outcome)) {
+    analysis::FormatDoubleLine(doubleOutcome, exactOutcome, out.doubleLine);
+    UseDecimalSeparator(out.doubleLine, decimalSeparator);
+  }
+  if (out.evaluation.outcome != EvalOutcome::kPlain) return;
+  MeasureAndList(steps, decimalSeparator, out);
+  if (steps.explain && out.fault[0] == '\0') ExplainRoutine(text, out.explanation);
 }

@@ -4,7 +4,9 @@
 // this and only display what it gives back.
 #pragma once
 
+#include "analysis/double_line.h"
 #include "app/evaluate.h"
+#include "app/explain.h"
 #include "classlib/exception.h"
 #include "exact/reference.h"
 #include "readout/listing.h"
@@ -16,6 +18,10 @@ struct LineSteps {
   bool ticks = false;      // plain results: the clock ticks of one run
   bool loopTicks = false;  // plain results: the ticks of one run among many back to back
   bool listing = false;    // plain results: the listing of the routine
+  // --- beyond one point ---
+  bool doubleValue = false;  // the expression in doubles and its error, after a result
+  bool explain = false;      // plain results: the listing with each instruction's part and local error
+  // --- end of beyond one point ---
 };
 
 // Every text is empty where its step was not asked for or not reached.
@@ -28,6 +34,10 @@ struct LineReport {
   // The routine faulted: while it ran (no result), or while it was timed
   // (the result and the steps before stand). The message of the exception.
   char fault[Exception::kMessageSize];
+  // --- beyond one point ---
+  char doubleLine[analysis::kDoubleLineSize];  // after a result: "double: V  error: E ulp"
+  char explanation[kExplanationSize];          // the annotated listing and its last line
+  // --- end of beyond one point ---
 };
 
 // Evaluates the line and takes the steps asked for, in the order the bench

@@ -29,6 +29,7 @@ enum : int {
   kExprMaxBuiltins = 40,         // ExprFunctionTable holds fewer entries
   kExprMaxArguments = 64,        // the most arguments ExprSetFunctionArguments fixes
   kExprArgumentsAsWritten = -1,  // ExprSetFunctionArguments: a call passes what it writes
+  kExprMaxSourceSpans = kExprRoutineLimit,  // ExprSourceMap: a routine holds no more instructions
 };
 
 // Every address a routine names, and every entry it calls, lies below this
@@ -92,6 +93,14 @@ struct ExprUserFunction {
 static_assert(sizeof(ExprUserFunction) == 24, "ExprUserFunction is 24 bytes");
 static_assert(offsetof(ExprUserFunction, address) == 20, "address lies at offset 20");
 
+// One instruction of a compiled routine and the part of the expression text
+// that it computes (see ExprSourceMap).
+struct ExprSourceSpan {
+  int32_t offset;  // the instruction's first byte in the code buffer: 1 for the first
+  int32_t start;   // characters of the text before the part
+  int32_t length;  // characters of the part, at least 1
+};
+
 extern "C" {
 
 // Compiles text into code (kExprCodeBufferSize bytes). result is the cell the
@@ -127,6 +136,23 @@ int32_t ExprAddFunction(const char* name, const void* function);
 // Returns kExprUnknownName for a name that is no user function and
 // kExprArgumentCount for a count outside that range.
 int32_t ExprSetFunctionArguments(const char* name, int32_t count);
+
+// The map from the instructions of the routine of the last successful
+// ExprCompile to its text: one entry per instruction from offset 1 to the
+// closing return, in the order of their offsets. An instruction's part is the
+// smallest piece of the text whose value it computes or uses: a load, the
+// number or variable it loads; an operation, the operation with its operands
+// (an operand in memory belongs to the operation that reads it); a call, the
+// call with its arguments; the pushes of a user function's argument, that
+// argument; the store of the result and the return, the whole expression
+// without the blanks around it. Parts nest as the expression does: two parts
+// are disjoint or one holds the other. Parentheses and signs belong to what
+// they enclose; folded constants span what was folded. Writes at most
+// capacity entries into spans (none for a null spans) and returns the number
+// of instructions, which is at most kExprMaxSourceSpans; 0 before the first
+// successful compile. A failed compile leaves the map as it was, with the
+// routine and the constants.
+int32_t ExprSourceMap(ExprSourceSpan* spans, int32_t capacity);
 
 // Whoever runs generated routines brackets each run with these two calls (the
 // bench's guarded call does), and they nest. While a run is under way, for

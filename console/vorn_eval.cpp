@@ -3,11 +3,14 @@
 // Enter does, and its outcome printed on standard output.
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
 #include "app/pipeline.h"
+#include "app/sweep.h"
+#include "plot/plot.h"
 #include "app/program_cells.h"
 #include "app/startup.h"
 #include "console/standard_input.h"
@@ -29,6 +32,12 @@ struct Settings {
   bool optionsEnded = false;  // after "--" every argument is an expression
   // --exact, --listing, --ticks, --loop-ticks: the steps after each result
   LineSteps steps;
+  // --- beyond one point ---
+  bool sweep = false;  // --sweep: each plain expression over range
+  SweepRange range;
+  const char* plotPath = nullptr;  // --plot: the picture of each sweep
+  mutable int plots = 0;           // pictures drawn so far, counted as they are
+  // --- end of beyond one point ---
   // --- listing and tick options ---
   bool list = false;       // --list: the bytes below are listed at the end
   size_t listLength = 0;
@@ -67,6 +76,52 @@ int ParseExact(int, char**, int at, Settings& settings) {
   settings.steps.exact = true;
   return at + 1;
 }
+
+// --- beyond one point ---
+int ParseDouble(int, char**, int at, Settings& settings) {
+  settings.steps.doubleValue = true;
+  return at + 1;
+}
+
+int ParseExplain(int, char**, int at, Settings& settings) {
+  settings.steps.explain = true;
+  return at + 1;
+}
+
+int ParseSweep(int argc, char** argv, int at, Settings& settings) {
+  char why[kSweepTextSize];
+  if (at + 1 >= argc) {
+    std::fprintf(stderr, "vorn-eval: --sweep takes VAR=A:B or VAR=A:B:log\n");
+    return -1;
+  }
+  if (!ParseSweepRange(argv[at + 1], settings.range, why)) {
+    std::fprintf(stderr, "vorn-eval: %s\n", why);
+    return -1;
+  }
+  settings.sweep = true;
+  return at + 2;
+}
+
+int ParsePlot(int argc, char** argv, int at, Settings& settings) {
+  if (at + 1 >= argc) {
+    std::fprintf(stderr, "vorn-eval: --plot takes a file name ending in .svg or .png\n");
+    return -1;
+  }
+  settings.plotPath = argv[at + 1];
+  return at + 2;
+}
+
+int ParsePoints(int argc, char** argv, int at, Settings& settings) {
+  char* end = nullptr;
+  const long points = at + 1 < argc ? std::strtol(argv[at + 1], &end, 10) : 0;
+  if (at + 1 >= argc || *end != '\0' || points < 1 || points > kMaxSweepPoints) {
+    std::fprintf(stderr, "vorn-eval: --points takes a number from 1 to %d\n", int(kMaxSweepPoints));
+    return -1;
+  }
+  settings.range.points = int(points);
+  return at + 2;
+}
+// --- end of beyond one point ---
 
 // --- listing and tick options ---
 int ParseListing(int, char**, int at, Settings& settings) {
@@ -141,6 +196,19 @@ const Option kOptions[] = {
      "after each plain result, print \"loop ticks: N.N\", one run among 10^5 back to back", ParseLoopTicks},
     {"--list", "--list HEX...", "list the bytes given in hex (all further arguments)", ParseList},
     // --- end of listing and tick options ---
+    // --- beyond one point ---
+    {"--double", "--double",
+     "after each result, print \"double: V  error: E ulp\", the expression in C doubles (SSE2)", ParseDouble},
+    {"--explain", "--explain",
+     "after each plain result, list its routine with each instruction's part and local error", ParseExplain},
+    {"--sweep", "--sweep V=A:B",
+     "each plain expression over V from A to B (V=A:B:log: spaced geometrically): a summary of its errors",
+     ParseSweep},
+    {"--points", "--points N", "points of --sweep (default 1001)", ParsePoints},
+    {"--plot", "--plot FILE",
+     "with --sweep, draw value and error over the range into FILE (.svg or .png); FILE-2 and on for more",
+     ParsePlot},
+    // --- end of beyond one point ---
     {"--", "--", "end of options: every further argument is an expression, such as --x", ParseOptionsEnd},
 };
 
@@ -216,6 +284,7 @@ bool PrintReport(const LineReport& report) {
     case EvalOutcome::kAssigned:
       std::printf("%s\n", evaluation.resultText);
       if (report.exactLine[0] != '\0') std::printf("%s\n", report.exactLine);
+      if (report.doubleLine[0] != '\0') std::printf("%s\n", report.doubleLine);
       if (report.ticks[0] != '\0') std::printf("ticks: %s\n", report.ticks);
       if (report.loopTicks[0] != '\0') std::printf("loop ticks: %s\n", report.loopTicks);
       break;
@@ -235,11 +304,72 @@ bool PrintReport(const LineReport& report) {
     return false;
   }
   std::fputs(report.listing, stdout);
+  std::fputs(report.explanation, stdout);
   return true;
 }
 
+// --- beyond one point ---
+// Sweeps one plain expression and prints its summary; false when it could
+// not be swept.
+// The name of the picture of the count-th sweep: the name given for the
+// first, then NAME-2.EXT, NAME-3.EXT and on.
+void PlotPath(const char* given, int count, char* path, size_t size) {
+  const char* dot = std::strrchr(given, '.');
+  if (count <= 1 || !dot) {
+    std::snprintf(path, size, "%s", given);
+    return;
+  }
+  std::snprintf(path, size, "%.*s-%d%s", int(dot - given), given, count, dot);
+}
+
+// Draws the count-th sweep's picture; false when it could not be written.
+bool Plot(const char* text, const Settings& settings, const SweepSeries& series, int count) {
+  char path[4096];
+  PlotPath(settings.plotPath, count, path, sizeof path);
+  const PlotSeries drawn = {text,
+                            settings.range.variable,
+                            int(series.at.size()),
+                            series.at.data(),
+                            series.routine.data(),
+                            series.exactValue.data(),
+                            series.routineError.data(),
+                            series.doubleError.data(),
+                            settings.range.logarithmic && settings.range.from > 0};
+  char why[kPlotReasonSize];
+  if (WritePlot(path, drawn, why)) {
+    std::printf("plot: %s\n", path);
+    return true;
+  }
+  std::printf("error: %s\n", why);
+  return false;
+}
+
+bool SweepAndPrint(const char* text, const Settings& settings) {
+  SweepReport sweep;
+  SweepSeries series;
+  SweepLine(text, settings.range, settings.steps.explain, sweep, settings.plotPath ? &series : nullptr);
+  if (sweep.message) {
+    std::printf("error: %s\n", sweep.message);
+    return false;
+  }
+  if (!sweep.swept) {
+    LineReport report;
+    report.evaluation = sweep.evaluation;
+    report.exactLine[0] = report.ticks[0] = report.loopTicks[0] = report.listing[0] = report.fault[0] = '\0';
+    report.doubleLine[0] = report.explanation[0] = '\0';
+    PrintReport(report);
+    return false;
+  }
+  char summary[kSweepTextSize];
+  FormatSweepReport(settings.range, sweep, summary);
+  std::fputs(summary, stdout);
+  return settings.plotPath ? Plot(text, settings, series, ++settings.plots) : true;
+}
+// --- end of beyond one point ---
+
 // Evaluates one line and prints its outcome; returns false when it failed.
 bool EvaluateAndPrint(const char* text, char separator, const Settings& settings) {
+  if (settings.sweep && !std::strchr(text, '=') && text[0] != '\0') return SweepAndPrint(text, settings);
   LineReport report;
   EvaluateLine(text, separator, settings.steps, report);
   return PrintReport(report);
@@ -299,6 +429,11 @@ int main(int argc, char** argv) {
   if (settings.version) {
     std::printf("vorn-eval %s\n", VORN_VERSION);
     return Finish(kAllSucceeded);
+  }
+  if (settings.plotPath && !settings.sweep) {
+    std::fprintf(stderr, "vorn-eval: --plot needs --sweep\n");
+    PrintUsage(stderr);
+    return kBadUsage;
   }
   char reach[kReachMessageSize];
   if (!ProgramAddressesInReach(reach)) {

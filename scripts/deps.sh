@@ -16,7 +16,11 @@ need_packages() {
   fi
 }
 
-BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev fonts-liberation libmpfr-dev libedit-dev)
+# libedit-dev: the console's line editor at a terminal; libmpfi-dev: the
+# intervals of the exact values a sweep decides (analysis/); libplplot-dev and
+# its cairo driver: the sweep's picture, SVG and PNG (plot/).
+BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev fonts-liberation libmpfr-dev libedit-dev
+                libmpfi-dev libplplot-dev plplot-driver-cairo)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libmuparser-dev)
 # The outside references the checks in tests/references/ run against (found
 # through pkg-config, which the build needs for libedit too), and clang with

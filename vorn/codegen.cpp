@@ -11,12 +11,31 @@ namespace {
 
 uint32_t AddressOf(const void* p) { return uint32_t(reinterpret_cast<uintptr_t>(p)); }
 
+// The text of node n as the span of the instructions written while it lives,
+// and the span before it again afterwards: an instruction written after an
+// operand's code belongs to the operation again.
+class SpanScope {
+ public:
+  SpanScope(Assembler& out, const Node& n) : out_(out), start_(out.SpanStart()), end_(out.SpanEnd()) {
+    out.SetSpan(n.start, n.end);
+  }
+  ~SpanScope() { out_.SetSpan(start_, end_); }
+  SpanScope(const SpanScope&) = delete;
+  SpanScope& operator=(const SpanScope&) = delete;
+
+ private:
+  Assembler& out_;
+  size_t start_, end_;
+};
+
 class Generator {
  public:
   Generator(const Parser& tree, Assembler& out, ConstantPool& pool)
       : tree_(tree), out_(out), pool_(pool) {}
 
   CodegenResult Run(int root, const double* result) {
+    // Offset 0, the store of the result and the return belong to the whole text.
+    const SpanScope whole(out_, tree_.At(root));
     out_.Nop();
     Gen(root);
     out_.FstpMem(AddressOf(result));
@@ -65,6 +84,7 @@ class Generator {
   void Gen(int i) {
     if (error_ != 0 || out_.Failed()) return;
     const Node& n = tree_.At(i);
+    const SpanScope span(out_, n);
     switch (n.kind) {
       case NodeKind::kConst:
         if (IsOne(n)) out_.Fld1();
@@ -200,6 +220,7 @@ class Generator {
     for (int a = n.lhs; a >= 0; a = tree_.At(a).next) args[count++] = a;
     for (int k = count - 1; k >= 0; --k) {
       if (IsLeaf(args[k])) {
+        const SpanScope argument(out_, tree_.At(args[k]));  // the pushes load the argument
         uint32_t a = LeafAddress(args[k]);
         out_.PushMem(a + 4);
         out_.PushMem(a);

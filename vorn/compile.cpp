@@ -29,6 +29,23 @@ bool AddressesReachable(const double* result) {
 // Runs under way (ExprRunStarted less ExprRunEnded).
 int gRunsUnderWay = 0;
 
+// The source map of the last complete routine (ExprSourceMap).
+ExprSourceSpan gSourceMap[kExprMaxSourceSpans];
+int32_t gSourceMapCount = 0;
+
+int32_t Clamped(size_t n) { return n > size_t(INT32_MAX) ? INT32_MAX : int32_t(n); }
+
+// Keeps the spans of the routine's instructions, offset 0 left out.
+void KeepSourceMap(const Assembler& out) {
+  gSourceMapCount = 0;
+  const InstructionSpan* spans = out.Instructions();
+  for (int i = 0; i < out.InstructionCount() && gSourceMapCount < kExprMaxSourceSpans; ++i) {
+    if (spans[i].offset == 0) continue;
+    const int32_t start = Clamped(spans[i].start);
+    gSourceMap[gSourceMapCount++] = {spans[i].offset, start, Clamped(spans[i].end) - start};
+  }
+}
+
 }  // namespace
 
 extern "C" void ExprRunStarted() { ++gRunsUnderWay; }
@@ -56,5 +73,12 @@ extern "C" int32_t ExprCompile(const char* text, uint8_t* code, double* result,
   // Only a complete routine is written, with the constants it reads.
   memcpy(ExprConstants, pool.values, sizeof(double) * pool.count);
   memcpy(code, out.Bytes(), out.Size());
+  KeepSourceMap(out);
   return kExprOk;
+}
+
+extern "C" int32_t ExprSourceMap(ExprSourceSpan* spans, int32_t capacity) {
+  if (spans != nullptr)
+    for (int32_t i = 0; i < gSourceMapCount && i < capacity; ++i) spans[i] = gSourceMap[i];
+  return gSourceMapCount;
 }

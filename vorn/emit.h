@@ -16,9 +16,25 @@ enum : int {
   kMaxAddEspImmediate = 120,  // the largest multiple of 8 in a signed byte
 };
 
+// Where an instruction starts in the staging buffer, and the text it computes
+// (characters before the part, and before the character after it).
+struct InstructionSpan {
+  int32_t offset;
+  size_t start;
+  size_t end;
+};
+
 class Assembler {
  public:
   Assembler() = default;
+
+  // The text that the instructions written from now on compute; every
+  // instruction is noted with it.
+  void SetSpan(size_t start, size_t end) { spanStart_ = start, spanEnd_ = end; }
+  size_t SpanStart() const { return spanStart_; }
+  size_t SpanEnd() const { return spanEnd_; }
+  int InstructionCount() const { return instructions_; }
+  const InstructionSpan* Instructions() const { return spans_; }
 
   // x87 operations with a double in memory at a 32-bit absolute address.
   void FldMem(uint32_t address) { MemoryForm(0xDD, 0, address); }
@@ -68,12 +84,15 @@ class Assembler {
 
  private:
   void Fail() { limit_ = 0; }
-  // Reserves n bytes, or marks the routine failed and returns nullptr.
+  // Reserves n bytes for one instruction, or marks the routine failed and
+  // returns nullptr. Every form reserves its bytes at once, so each
+  // reservation notes one instruction and its span.
   uint8_t* Reserve(int n) {
     if (size_ + n > limit_) {
       Fail();
       return nullptr;
     }
+    spans_[instructions_++] = {size_, spanStart_, spanEnd_};
     uint8_t* p = bytes_ + size_;
     size_ += n;
     return p;
@@ -98,6 +117,9 @@ class Assembler {
   }
 
   uint8_t bytes_[kStagingSize];
+  InstructionSpan spans_[kStagingSize];  // one per instruction, each of a byte or more
+  int instructions_ = 0;
+  size_t spanStart_ = 0, spanEnd_ = 0;
   int size_ = 0;
   int limit_ = kStagingSize;  // 0 once the routine has failed: nothing more fits
 

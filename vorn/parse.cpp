@@ -235,10 +235,11 @@ int Parser::Expr() {
   int node = -1;
   const BinaryOperator* op = nullptr;
   size_t position = 0;
+  const size_t start = token_.start;
   for (;;) {
     int operand = Mul();
     if (operand < 0) return -1;
-    node = op == nullptr ? operand : MakeBinary(op->kind, node, operand, position);
+    node = op == nullptr ? operand : Cover(MakeBinary(op->kind, node, operand, position), start);
     if (node < 0) return -1;
     op = &kBinaryOperators.of[uint8_t(token_.punct)];
     if (op->level != kAddLevel) return node;  // also a token that is no operator
@@ -252,10 +253,11 @@ inline int Parser::Mul() {
   int node = -1;
   const BinaryOperator* op = nullptr;
   size_t position = 0;
+  const size_t start = token_.start;
   for (;;) {
     int operand = Unary();
     if (operand < 0) return -1;
-    node = op == nullptr ? operand : MakeBinary(op->kind, node, operand, position);
+    node = op == nullptr ? operand : Cover(MakeBinary(op->kind, node, operand, position), start);
     if (node < 0) return -1;
     op = &kBinaryOperators.of[uint8_t(token_.punct)];
     if (op->level != kMulLevel) return node;
@@ -277,18 +279,19 @@ int Parser::SignedUnary() {
   Advance();
   int operand = Unary();
   Leave();
-  if (operand < 0 || !negate) return operand;
-  return MakeNeg(operand, position);
+  if (operand < 0) return -1;
+  return Cover(negate ? MakeNeg(operand, position) : operand, position);
 }
 
 // power = primary ("^" exponent)?
 inline int Parser::Power() {
+  const size_t start = token_.start;
   int base = Primary();
   if (base < 0 || !IsPunct('^')) return base;
   size_t position = token_.start;
   Advance();
   int exponent = Exponent();
-  return exponent < 0 ? -1 : MakePower(base, exponent, position);
+  return exponent < 0 ? -1 : Cover(MakePower(base, exponent, position), start);
 }
 
 // exponent = ("+" | "-") exponent | power
@@ -305,22 +308,24 @@ int Parser::Exponent() {
   Advance();
   int operand = Exponent();
   Leave();
-  if (operand < 0 || !negate) return operand;
-  return MakeNeg(operand, position);
+  if (operand < 0) return -1;
+  return Cover(negate ? MakeNeg(operand, position) : operand, position);
 }
 
 // primary = number | "(" expr ")" | name
 inline int Parser::Primary() {
   switch (token_.kind) {
     case TokenKind::kNumber: {
-      int node = MakeConst(token_.value, token_.start);
+      const size_t start = token_.start;
+      int node = MakeConst(token_.value, start);
       Advance();
-      return node;
+      return Cover(node, start);
     }
     case TokenKind::kName:
       return Name();
     case TokenKind::kPunct:
       if (token_.punct == '(') {
+        const size_t start = token_.start;
         if (!Enter()) return -1;
         Advance();
         int node = Expr();
@@ -328,7 +333,7 @@ inline int Parser::Primary() {
         if (node < 0) return -1;
         if (!IsPunct(')')) return Fail(kExprMissingParen, kExprMissingParen);
         Advance();
-        return node;
+        return Cover(node, start);
       }
       return Fail(kExprUnexpectedToken, kExprMissingOperand);
     default:
@@ -346,11 +351,11 @@ inline int Parser::Name() {
       int node = NewNode(NodeKind::kVar, position);
       if (node >= 0) nodes_[node].index = int16_t(meaning.index);
       Advance();
-      return node;
+      return Cover(node, position);
     }
     case NameKind::kConstant:
       Advance();
-      return MakeConst(kNamedConstants[meaning.index].value, position);
+      return Cover(MakeConst(kNamedConstants[meaning.index].value, position), position);
     case NameKind::kUnknown:
       return FailAt(kExprUnknownName, position);
     default:
@@ -384,7 +389,7 @@ int Parser::Call(int builtin, int userFunction, size_t position) {
   Advance();
   if (builtin >= 0) {
     if (count != kBuiltins[builtin].arity) return FailAt(kExprArgumentCount, position);
-    return MakeBuiltin(builtin, first, count == 2 ? nodes_[first].next : -1, position);
+    return Cover(MakeBuiltin(builtin, first, count == 2 ? nodes_[first].next : -1, position), position);
   }
   if (!TakesArguments(userFunction, count)) return FailAt(kExprArgumentCount, position);
   int node = NewNode(NodeKind::kUserCall, position);
@@ -396,7 +401,7 @@ int Parser::Call(int builtin, int userFunction, size_t position) {
   int need = kExprUserFunctionRegisters;
   for (int a = first; a >= 0; a = nodes_[a].next) need = Max(need, nodes_[a].need);
   call.need = uint8_t(need);
-  return CheckNeed(node) ? node : -1;
+  return CheckNeed(node) ? Cover(node, position) : -1;
 }
 
 inline int Parser::NewNode(NodeKind kind, size_t position) {
@@ -406,7 +411,16 @@ inline int Parser::NewNode(NodeKind kind, size_t position) {
   n.need = 1;
   n.lhs = n.rhs = n.next = -1;
   n.position = position;
+  n.start = n.end = position;
   return count_++;
+}
+
+int Parser::Cover(int node, size_t start) {
+  if (node < 0) return -1;
+  Node& n = nodes_[node];
+  if (start < n.start) n.start = start;
+  if (consumedEnd_ > n.end) n.end = consumedEnd_;
+  return node;
 }
 
 inline int Parser::MakeConst(double value, size_t position) {

@@ -52,6 +52,8 @@ struct Node {
   int16_t argCount;  // arguments of a user call
   int32_t exponent;  // kPowInt
   size_t position;   // characters before the node's token
+  size_t start;      // the text the node computes: characters before it,
+  size_t end;        // and before the character after it
   double value;      // kConst
 };
 
@@ -91,7 +93,14 @@ class Parser {
 
   bool Enter();  // one level deeper, or the nesting error
   void Leave() { --nesting_; }
-  void Advance() { ReadToken(text_, token_.start + token_.length, token_); }
+  void Advance() {
+    consumedEnd_ = token_.start + token_.length;
+    ReadToken(text_, consumedEnd_, token_);
+  }
+  // Widens node's text to run from start to the end of the last token read:
+  // every construct's node covers the text read for it, its parentheses,
+  // signs and folded operands included.
+  int Cover(int node, size_t start);
   bool IsPunct(char c) const { return token_.punct == c; }
   // Records an error at the current token; a bad character or number there
   // is reported as such, the end of the text as `atEnd`.
@@ -103,6 +112,7 @@ class Parser {
   Token token_{};
   Node nodes_[kMaxNodes];
   int count_ = 0;
+  size_t consumedEnd_ = 0;  // the end of the last token read
   int nesting_ = 0;
   int32_t error_ = 0;
   size_t errorPosition_ = 0;

@@ -19,7 +19,13 @@ namespace {
 const char kLoopTicksLabel[] = "loop ticks: ";
 
 // What the window shows after a line: everything.
-constexpr LineSteps kWindowSteps{true, true, true, true};
+// exact, ticks, loop ticks, listing, the double evaluation; no explanation
+constexpr LineSteps kWindowSteps{true, true, true, true, true, false};
+
+// The result field's tool tip: the exact line, and the double line under it.
+QString ResultToolTip(const LineReport& report) {
+  return QString::fromLatin1(report.exactLine) + QLatin1Char('\n') + QString::fromLatin1(report.doubleLine);
+}
 
 // The byte of one character of the edit's text: Latin-1, and '?' for a
 // character outside it or for a zero, which would end the text early.
@@ -111,7 +117,7 @@ void TForm1::Edit1KeyDown(QObject*, WORD& Key, TShiftState) {
       return;
     case EvalOutcome::kAssigned:
       Edit2->setText(QString::fromLatin1(evaluation.resultText));
-      Edit2->setToolTip(QString::fromLatin1(report.exactLine));
+      Edit2->setToolTip(ResultToolTip(report));
       RichEdit1->Lines->Clear();
       return;
     case EvalOutcome::kPlain:
@@ -126,7 +132,7 @@ void TForm1::Edit1KeyDown(QObject*, WORD& Key, TShiftState) {
 // leaves the tick field and the listing as they were.
 void TForm1::ShowPlainResult(const LineReport& report) {
   Edit2->setText(QString::fromLatin1(report.evaluation.resultText));
-  Edit2->setToolTip(QString::fromLatin1(report.exactLine));
+  Edit2->setToolTip(ResultToolTip(report));
   if (report.fault[0] != '\0') throw Exception(report.fault);
   Edit3->setText(QString::fromLatin1(report.ticks));
   if (TimingAvailable == 0)

@@ -163,3 +163,55 @@ TEST(Console, DoubleMinusBeforeANumberOrAParenthesisIsAnExpression) {
 }
 
 }  // namespace
+
+// --- beyond one point ---
+TEST(Console, DoubleLineComesAfterTheExactLine) {
+  const Outcome o = Console("vorn-eval --double --exact '1e16+1-1e16' 'a = 0.1+0.2' '1/(x-1)' 'x/0.5'");
+  EXPECT_EQ(o.out,
+            "1\n"
+            "exact: 1  error: 0.0 ulp\n"
+            "double: 0  error: 2.0e+323 ulp\n"
+            "0.3\n"
+            "exact: 0.30000000000000001665334536937735  error: 0.5 ulp\n"
+            "double: 0.30000000000000004  error: 0.5 ulp\n"
+            "exception: Floating point division by zero\n"
+            "2\n"
+            "exact: 2  error: 0.0 ulp\n"
+            "double: 2  error: 0.0 ulp\n");
+  EXPECT_EQ(o.exitCode, 1);
+  // Without --exact the double line stands alone.
+  EXPECT_EQ(Console("vorn-eval --double '1/3'").out, "0.333333333333333\ndouble: 0.33333333333333331  error: 0.3 ulp\n");
+}
+
+TEST(Console, ExplainNamesTheInstructionThatLosesTheMost) {
+  const Outcome o = Console("vorn-eval --explain 'x = 1e8' 'sqrt(x^2+1)-x'");
+  EXPECT_EQ(o.exitCode, 0);
+  EXPECT_NE(o.out.find("fsub qword ptr x (1e+08)     1       sqrt(x^2+1)-x            "), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("\nmost local error: fsub qword ptr x (1e+08) (sqrt(x^2+1)-x): "), std::string::npos) << o.out;
+}
+
+TEST(Console, SweepPrintsOneSummaryPerPlainExpression) {
+  const Outcome o = Console("vorn-eval --sweep x=0:8 --points 9 'y = 3' '(1e16+x)-1e16+0.5' 'x+' 'x'");
+  EXPECT_EQ(o.out,
+            "3\n"
+            "sweep: x from 0 to 8, 9 points\n"
+            "routine: max error 0.0 ulp at x = 0, mean 0.0 ulp, correctly rounded 100.0%, faults 0\n"
+            // 2^53 ulps at x = 1, 2^50 at 3 and 5, 2^49 at 7: their mean over the 9 points
+            "double:  max error 9.0e+15 ulp at x = 1, mean 1.3e+15 ulp, correctly rounded 55.6%, faults 0\n"
+            "--^\n"
+            "error: operand missing at the end\n"
+            "sweep: x from 0 to 8, 9 points\n"
+            "routine: max error 0.0 ulp at x = 0, mean 0.0 ulp, correctly rounded 100.0%, faults 0\n"
+            "double:  max error 0.0 ulp at x = 0, mean 0.0 ulp, correctly rounded 100.0%, faults 0\n");
+  EXPECT_EQ(o.exitCode, 1);
+}
+
+TEST(Console, SweepAndPlotUsage) {
+  for (const char* bad : {"vorn-eval --sweep x=1:0:log 'x'", "vorn-eval --sweep", "vorn-eval --points 0 'x'",
+                          "vorn-eval --plot a.png 'x'", "vorn-eval --sweep x=0:1 --points 1e3 'x'"})
+    EXPECT_EQ(Console(bad).exitCode, 2) << bad;
+  const Outcome o = Console("vorn-eval --sweep x=0:1 --points 3 --plot /nonexistent/a.png 'x'");
+  EXPECT_NE(o.out.find("error: cannot write /nonexistent/a.png\n"), std::string::npos) << o.out;
+  EXPECT_EQ(o.exitCode, 1);
+}
+// --- end of beyond one point ---

@@ -12,11 +12,13 @@ declare -A may_use=(
   [classlib]=""
   [runner]="forms classlib compiler"
   [exact]="compiler"
+  [analysis]="exact compiler"
   [readout]="forms runner classlib compiler"
-  [app]="readout runner exact forms classlib compiler"
-  [console]="app readout runner exact forms classlib compiler"
+  [app]="readout runner analysis exact forms classlib compiler"
+  [plot]=""
+  [console]="app plot readout runner analysis exact forms classlib compiler"
   [widgets]=""
-  [window]="app widgets readout runner exact forms classlib compiler"
+  [window]="app widgets readout runner analysis exact forms classlib compiler"
 )
 status=0
 for folder in "${!may_use[@]}"; do

@@ -171,17 +171,19 @@ class FormTest : public QObject {
   }
 
   // The result field's tool tip holds the exact value of what was evaluated
-  // and the error of the result shown; a failure leaves it as it was.
+  // and the error of the result shown, and under it the same expression in
+  // doubles; a failure leaves it as it was.
   void exactValueInTheToolTip() {
     boxes->texts.clear();
     // 1/3 is 6004799503160661.333... * 2^-54; the double shown has 6004799503160661.
     Enter("1/3");
-    QCOMPARE(form->Edit2->toolTip(), QString("exact: 0.33333333333333333333333333333333  error: 0.3 ulp"));
+    QCOMPARE(form->Edit2->toolTip(), QString("exact: 0.33333333333333333333333333333333  error: 0.3 ulp\n"
+                                             "double: 0.33333333333333331  error: 0.3 ulp"));
     // The right side is taken with x = 1, as the routine read it, not with
     // the 0.25 stored afterwards.
     Enter("x = x/4");
     QCOMPARE(form->Edit2->text(), QString("0.25"));
-    QCOMPARE(form->Edit2->toolTip(), QString("exact: 0.25  error: 0.0 ulp"));
+    QCOMPARE(form->Edit2->toolTip(), QString("exact: 0.25  error: 0.0 ulp\ndouble: 0.25  error: 0.0 ulp"));
     const QString afterAssignment = form->Edit2->toolTip();
     Enter("1+*2");
     Enter("x = 1+");
@@ -189,7 +191,12 @@ class FormTest : public QObject {
     QCOMPARE(boxes->texts.size(), 3);
     QCOMPARE(form->Edit2->toolTip(), afterAssignment);
     Enter("0.1+0.2");
-    QCOMPARE(form->Edit2->toolTip(), QString("exact: 0.30000000000000001665334536937735  error: 0.5 ulp"));
+    QCOMPARE(form->Edit2->toolTip(), QString("exact: 0.30000000000000001665334536937735  error: 0.5 ulp\n"
+                                             "double: 0.30000000000000004  error: 0.5 ulp"));
+    // 1 survives in the x87's 64 bits, not in a double's 53.
+    Enter("1e16+1-1e16");
+    QCOMPARE(form->Edit2->text(), QString("1"));
+    QCOMPARE(form->Edit2->toolTip(), QString("exact: 1  error: 0.0 ulp\ndouble: 0  error: 2.0e+323 ulp"));
   }
 
   void plainCompileError_data() {
