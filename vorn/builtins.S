@@ -24,7 +24,6 @@
         .set    kSingle2To32, 0x4F800000        # 2^32
         .set    kSingle2To80, 0x67800000        # 2^80
         .set    kSingleBelowQuarterPi, 0x3F490FDA  # 0.78539812, the single below pi/4
-        .set    kSingle2ToMinus58, 0x22800000   # 2^-58
 # pow squares integral exponents up to this. Each squaring doubles the
 # relative error before it, so n squared and multiplied out is off by about
 # 2n rounding errors of 2^-64: an ulp of a double by n = 1000, 2^-58 at 64.
@@ -842,38 +841,41 @@ vorn_ln:                                # x
         ret
 
 # log10 x, and exactly n where x is 10^n for n from 0 to 22 (the powers of
-# 10 that are doubles): a result within 2^-58 of such an integer comes from
-# no other double, and the product below may miss it by an ulp.
+# 10 that are doubles), which the product below may miss by an ulp. Only x
+# itself decides: an argument of 64 bits may lie as close to 10^n as 2^-63
+# relative (1 + 2^-60 is one), and its logarithm is then no integer.
 vorn_log10:                             # x
-        fldlg2                          # lg2 x
-        fxch    st(1)                   # x lg2
-        fyl2x                           # l            l = lg2*log2(x)
+        fld     st(0)                   # x x
+        fldlg2                          # lg2 x x
+        fxch    st(1)                   # x lg2 x
+        fyl2x                           # l x          l = lg2*log2(x)
         push    rax
         push    rax                     # 8 bytes at [rsp]
         mov     dword ptr [rsp], kSingleTwentyTwoAndAHalf
-        fcom    dword ptr [rsp]         # l            C0 alone: l below 22.5
+        fcom    dword ptr [rsp]         # l x          C0 alone: l below 22.5
         fnstsw  ax
         and     ah, 0x45                # C3, C2, C0
         cmp     ah, 1
         jne     1f                      # l >= 22.5, or not a number
         mov     dword ptr [rsp], kSingleMinusHalf
-        fcom    dword ptr [rsp]         # l            none: l above -0.5
+        fcom    dword ptr [rsp]         # l x          none: l above -0.5
         fnstsw  ax
         test    ah, 0x45
         jnz     1f                      # l <= -0.5, an infinity among them
-        fld     st(0)                   # l l
-        frndint                         # n l          n = nearest integer
-        fsub    st, st(1)               # n-l l
-        fabs                            # |n-l| l
-        mov     dword ptr [rsp], kSingle2ToMinus58
-        fcomp   dword ptr [rsp]         # l            C0: |n-l| below 2^-58
-        fnstsw  ax
-        test    ah, 1
-        jz      1f                      # not next to an integer
-        fld     st(0)                   # l l
-        frndint                         # n l
-        fstp    st(1)                   # n
-1:      pop     rcx
+        fld     st(0)                   # l l x
+        frndint                         # n l x        n = nearest integer, 0 to 22
+        fistp   dword ptr [rsp]         # l x
+        mov     eax, dword ptr [rsp]    # n
+        add     eax, kTenPowersBelowZero   # the row of 10^n
+        lea     eax, [rax + 4*rax]      # 5 times the row: ten bytes a row
+        fld     tbyte ptr [2*rax + vorn_ten_powers]  # 10^n l x   exact for n <= 27
+        fucomip st, st(2)               # l x          flags: 10^n against x
+        jne     1f                      # x is not 10^n
+        jp      1f
+        fstp    st(0)                   # x
+        fild    dword ptr [rsp]         # n x
+1:      fstp    st(1)                   # l, or n where x = 10^n
+        pop     rcx
         pop     rcx
         ret
 

@@ -10,6 +10,7 @@
 #include "app/user_functions.h"
 #include "compiler/vorn.h"
 #include "classlib/exception.h"
+#include "exact/reference.h"
 #include "runner/run_routine.h"
 #include "tests/compiler/routine_check.h"
 #include "tests/support/ulp.h"
@@ -162,6 +163,26 @@ TEST_F(Results, ExactBuiltinValuesStayExactInTheUnit) {
     double value = -1;
     ASSERT_TRUE(Evaluate(text, &value)) << text;
     EXPECT_EQ(value, 0.0) << text;
+  }
+}
+
+// Logarithms of arguments that only the unit's 64 bits hold: the correctly
+// rounded double, from the exact reference. log10 took any result within
+// 2^-58 of an integer for that integer (log10(1+2^-60) was 0).
+TEST_F(Results, LogarithmsKeepTheUnitsSixtyFourBits) {
+  const char* const kCorrectlyRounded[] = {
+      "log10(1+2^-60)",          "log10(1-2^-60)",         "log10(exp(2^-60))",
+      "log10(x-0.5+2^-60)",      "ceil(log10(1+2^-60))",   "floor(log10(1-2^-60))",
+      "log10(1e22*(1+2^-62))",   "log10(1000*(1-2^-62))",  "log10(1000)",
+      "log2(1+2^-60)",
+  };
+  for (const char* text : kCorrectlyRounded) {
+    double got = 0;
+    ASSERT_TRUE(Evaluate(text, &got)) << text;
+    exact::Outcome want;
+    ASSERT_TRUE(exact::Evaluate(text, exact::Options(), want)) << text;
+    ASSERT_EQ(want.verdict, exact::Verdict::kValue) << text;
+    EXPECT_LE(exact::UlpError(got, want.value.value), 0.5) << text << " = " << got;
   }
 }
 
