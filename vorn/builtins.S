@@ -804,12 +804,15 @@ vorn_exp10:                             # x
 
 # ln x: from the unit's log2 (fyl2x), but within 2^-6 of 1 from a
 # polynomial of our own: ln(1 + w) = w + t for w = x - 1 (exact there), t
-# from log1p_tail. The last addition rounds to 53 bits by the precision
-# control: for x = 1 + k 2^-52, w - w^2/2 is often a midpoint between two
-# doubles and the rest of the series too small for 64 bits to hold, so a
-# sum rounded to 64 bits and then to a double would be wrong one time in a
-# hundred; the tail rounded to 64 bits keeps it.
-#   [rsp]  the caller's control word; [rsp+4] it with 53-bit precision
+# from log1p_tail. The last addition is rounded to odd at 64 bits (toward
+# zero, then the last bit set where that was inexact): the value the routine
+# goes on with keeps 64 bits, within an ulp of them, and the double it is
+# stored as is still the correctly rounded one. For x = 1 + k 2^-52,
+# w - w^2/2 often lies on a midpoint between two doubles with the rest of
+# the series too small for 64 bits to hold, so a sum rounded to nearest at
+# 64 bits would then be rounded the wrong way one time in a hundred.
+#   [rsp] the sum's ten bytes, [rsp+12] the caller's control word, [rsp+14]
+#   it rounding toward zero
 vorn_ln:                                # x
         fld1                            # 1 x
         fsubr   st, st(1)               # w x          w = x - 1
@@ -826,16 +829,32 @@ vorn_ln:                                # x
 1:      fld1                            # 1 x
         fsubp   st(1), st               # w
         push    rax
-        push    rax                     # 8 bytes at [rsp]
+        push    rax
+        push    rax
+        push    rax                     # 16 bytes at [rsp]
         log1p_tail 0                    # t w          t = ln(1+w) - w
-        fnstcw  word ptr [rsp]          # the caller's control word
-        movzx   eax, word ptr [rsp]
-        and     eax, 0xFCFF             # precision control cleared
-        or      eax, 0x0200             # 53 bits
-        mov     dword ptr [rsp+4], eax
-        fldcw   word ptr [rsp+4]
-        faddp   st(1), st               # ln(1+w)      rounded once, to 53 bits
-        fldcw   word ptr [rsp]
+        fnstcw  word ptr [rsp+12]       # the caller's control word
+        movzx   eax, word ptr [rsp+12]
+        or      eax, 0x0C00             # rounding toward zero
+        mov     word ptr [rsp+14], ax
+        fldcw   word ptr [rsp+14]
+        fld     st(1)                   # w t w
+        fadd    st, st(1)               # s t w        s = w + t toward zero
+        fldcw   word ptr [rsp+12]
+        fsub    st(2), st               # s t w-s      exact: s within 2^-7 |w| of w
+        fxch    st(1)                   # t s w-s
+        faddp   st(2), st               # s r          r = t + w - s: 0 only where s is exact
+        fxch    st(1)                   # r s
+        ftst                            # r s          C3: r is 0
+        fnstsw  ax
+        fstp    st(0)                   # s
+        test    ah, 0x40
+        jnz     2f                      # exact
+        fstp    tbyte ptr [rsp]         # (empty)
+        or      byte ptr [rsp], 1       # the last bit of the significand set
+        fld     tbyte ptr [rsp]         # ln(1+w)
+2:      pop     rcx
+        pop     rcx
         pop     rcx
         pop     rcx
         ret

@@ -168,12 +168,15 @@ TEST_F(Results, ExactBuiltinValuesStayExactInTheUnit) {
 
 // Logarithms of arguments that only the unit's 64 bits hold: the correctly
 // rounded double, from the exact reference. log10 took any result within
-// 2^-58 of an integer for that integer (log10(1+2^-60) was 0).
+// 2^-58 of an integer for that integer (log10(1+2^-60) was 0); ln within 2^-6
+// of 1 rounded its result to 53 bits, so a product with it lost 11 bits.
 TEST_F(Results, LogarithmsKeepTheUnitsSixtyFourBits) {
   const char* const kCorrectlyRounded[] = {
       "log10(1+2^-60)",          "log10(1-2^-60)",         "log10(exp(2^-60))",
       "log10(x-0.5+2^-60)",      "ceil(log10(1+2^-60))",   "floor(log10(1-2^-60))",
       "log10(1e22*(1+2^-62))",   "log10(1000*(1-2^-62))",  "log10(1000)",
+      "ln(1-2^-52)*1e18",        "ln(0.99981689453125)*3", "ln(1+2^-52)*1e18",
+      "ln(1+3*2^-60)*7",         "ln(1-2^-7)*3",           "ln(1+2^-6-2^-60)*3",
       "log2(1+2^-60)",
   };
   for (const char* text : kCorrectlyRounded) {
@@ -183,6 +186,28 @@ TEST_F(Results, LogarithmsKeepTheUnitsSixtyFourBits) {
     ASSERT_TRUE(exact::Evaluate(text, exact::Options(), want)) << text;
     ASSERT_EQ(want.verdict, exact::Verdict::kValue) << text;
     EXPECT_LE(exact::UlpError(got, want.value.value), 0.5) << text << " = " << got;
+  }
+}
+
+// ln next to 1 to within an ulp of its 64 bits, where the rest of the
+// expression magnifies its last bits: ln(1-2^-52) + 2^-52 is -2^-105 less a
+// third of 2^-156, and a result rounded to 53 bits left 0 or -2^-104 of it.
+TEST_F(Results, LnNextToOneIsWithinAnUlpOfSixtyFourBits) {
+  const struct {
+    const char* text;
+    double within;  // |result - exact|: ln's 64-bit ulp, magnified
+  } kMagnified[] = {
+      {"(ln(1-2^-52)+2^-52)*2^104", 0x1p-11},
+      {"(ln(1+2^-52)-2^-52)*2^104", 0x1p-11},
+      {"(ln(1+2^-30)-2^-30)*2^60", 0x1p-33},
+  };
+  for (const auto& c : kMagnified) {
+    double got = 0;
+    ASSERT_TRUE(Evaluate(c.text, &got)) << c.text;
+    exact::Outcome want;
+    ASSERT_TRUE(exact::Evaluate(c.text, exact::Options(), want)) << c.text;
+    EXPECT_LE(std::fabs(got - mpfr_get_d(want.value.value, MPFR_RNDN)), c.within)
+        << c.text << " = " << got;
   }
 }
 
