@@ -1276,7 +1276,8 @@ vorn_pow:                               # b a
 # vorn_exp2_of_product multiplies by b in parts.
 #
 # With a = m 2^E, 1 <= m < 2, and row j of vorn_log2_table, the one nearest
-# 256 (m - 1): u = m r - 1 exactly, log2 a = E - log2 r + log2(1 + u), and
+# 256 (m - 1): u = m r - 1 (exact for a double's m; an m of 64 bits is taken
+# in two parts, since m r would need 75), log2 a = E - log2 r + log2(1 + u), and
 # log2(1 + u) = log2(e) (u + q) with q = u^2 Q(u) from ln's kernel. Then,
 # with uh = u to 24 bits and log2(e) = Kh + Kl (vorn_log2_e):
 #   S = E + Lh                           exact
@@ -1304,9 +1305,15 @@ vorn_power_of_positive:                 # a b
         fistp   dword ptr [rsp]         # m E          j = v - 1/2 rounded: 0 to 255
         mov     eax, dword ptr [rsp]
         lea     eax, [rax + 2*rax]      # 3j: the row in quadwords
-        fmul    qword ptr [8*rax + vorn_log2_table + 16]  # m*r E
-        fld1                            # 1 m*r E
-        fsubp   st(1), st               # u E          exact
+        fst     dword ptr [rsp+4]       # m E          mh, m to 24 bits
+        fsub    dword ptr [rsp+4]       # ml E         ml = m - mh, exact
+        fmul    qword ptr [8*rax + vorn_log2_table + 16]  # ml*r E   exact: 40 bits by 11
+        fld     dword ptr [rsp+4]       # mh ml*r E
+        fmul    qword ptr [8*rax + vorn_log2_table + 16]  # mh*r ml*r E   exact
+        fld1                            # 1 mh*r ml*r E
+        fsubp   st(1), st               # mh*r-1 ml*r E   exact
+        faddp   st(1), st               # u E          u = m r - 1: exact for a double's m,
+                                        #              within 2^-64 of itself for any
         fxch    st(1)                   # E u
         fadd    qword ptr [8*rax + vorn_log2_table]  # S u   S = E + Lh, exact
         fxch    st(1)                   # u S

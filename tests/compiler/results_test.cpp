@@ -211,6 +211,27 @@ TEST_F(Results, LnNextToOneIsWithinAnUlpOfSixtyFourBits) {
   }
 }
 
+// Large powers of bases with more than a double's 53 bits, where log2 of
+// the base times the exponent is hundreds: pow took u = m r - 1 as exact,
+// which holds for a double's m only, and so lost 2^-64 of log2 a: half an
+// ulp of the result at an exponent of a thousand. The correctly rounded
+// doubles, from the exact reference (the bases are exact in 64 bits).
+TEST_F(Results, LargePowersOfSixtyFourBitBasesAreCorrectlyRounded) {
+  const char* const kPowers[] = {
+      "(1.5+2^-62)^1700",      "(1.5+2^-62)^-1700",     "(0.75-2^-63)^-2400",
+      "(1.25+3*2^-62)^3000",   "pow(1.5+2^-62, 1700.5)", "(1.75-5*2^-62)^1230",
+      "(1.125+7*2^-62)^-6000", "(0.6-2^-63+0.1)^1900",
+  };
+  for (const char* text : kPowers) {
+    double got = 0;
+    ASSERT_TRUE(Evaluate(text, &got)) << text;
+    exact::Outcome want;
+    ASSERT_TRUE(exact::Evaluate(text, exact::Options(), want)) << text;
+    ASSERT_EQ(want.verdict, exact::Verdict::kValue) << text;
+    EXPECT_LE(exact::UlpError(got, want.value.value), 0.5) << text << " = " << got;
+  }
+}
+
 TEST_F(Results, TheRoutineRunsAtOffsetZeroToo) {
   int32_t position;
   ASSERT_EQ(ExprCompile("Sum(x, y, 1) / 2", gCode, &gResult, &position), 0);
