@@ -14,7 +14,7 @@ need_packages() {
   fi
 }
 
-BUILD_PACKAGES=(cmake make g++ qt6-base-dev fonts-liberation libmpfr-dev)
+BUILD_PACKAGES=(cmake make g++ qt6-base-dev fonts-liberation libmpfr-dev libmpfi-dev)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libmuparser-dev)
 # The outside references the checks in tests/references/ run against, and
 # clang with its sanitizer and libFuzzer runtimes for the fuzz target.
