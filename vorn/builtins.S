@@ -22,6 +22,7 @@
         .set    kSingle2To16, 0x47800000        # 2^16
         .set    kSingle2To30, 0x4E800000        # 2^30
         .set    kSingle2To32, 0x4F800000        # 2^32
+        .set    kSingle2To63, 0x5F000000        # 2^63
         .set    kSingle2To80, 0x67800000        # 2^80
         .set    kSingleBelowQuarterPi, 0x3F490FDA  # 0.78539812, the single below pi/4
 # pow squares integral exponents up to this. Each squaring doubles the
@@ -1182,7 +1183,7 @@ vorn_pow:                               # b a
         fstp    st(0)                   # k b a
         fistp   dword ptr [rsp]         # b a
         cmp     dword ptr [rsp], 62
-        jg      .Lpow_even              # |b| >= 2^63: an even integer
+        jg      .Lpow_beyond_two_to_63  # |b| >= 2^63
         fld     st(0)                   # b b a
         fabs                            # |b| b a
         fistp   qword ptr [rsp]         # b a          n = |b|
@@ -1237,6 +1238,18 @@ vorn_pow:                               # b a
         fstp    st(0)                   # (empty)
         fld1                            # 1
         ret
+.Lpow_beyond_two_to_63:                 # b a          k = 63 or more
+        cmp     dword ptr [rsp], 63
+        jne     .Lpow_even              # |b| >= 2^64: an even integer
+        fld     st(0)                   # b b a
+        fabs                            # |b| b a
+        mov     dword ptr [rsp], kSingle2To63
+        fsub    dword ptr [rsp]         # |b|-2^63 b a exact: an integer below 2^63
+        fistp   qword ptr [rsp]         # b a
+        mov     eax, dword ptr [rsp]    # its low half: bit 0 is the parity of b
+        pop     rcx
+        pop     rcx
+        jmp     .Lpow_large             # an odd b keeps the sign of a
 .Lpow_even:                             # b a
         pop     rcx
         pop     rcx

@@ -232,6 +232,23 @@ TEST_F(Results, LargePowersOfSixtyFourBitBasesAreCorrectlyRounded) {
   }
 }
 
+// An odd integral exponent from 2^63 to 2^64 (3^40 is one, exact in 64
+// bits) keeps the sign of a negative base: pow took every exponent from
+// 2^63 on for even.
+TEST_F(Results, OddExponentsBeyondTwoToThe63KeepTheSign) {
+  const Case kPowers[] = {
+      {"(-1)^(3^40)", -1, 0},       {"(-1)^(3^40+1)", 1, 0},    {"(-1)^(2^63)", 1, 0},
+      {"(-1)^(2^63+1)", -1, 0},     {"(-1)^(2^64)", 1, 0},      {"pow(-1, -(3^40))", -1, 0},
+      {"(-0.5)^(3^40)", -0.0, 0},   {"0^(3^40)", 0, 0},
+  };
+  for (const Case& c : kPowers) {
+    double got = 0;
+    ASSERT_TRUE(Evaluate(c.text, &got)) << c.text;
+    EXPECT_EQ(got, c.expected) << c.text;
+    EXPECT_EQ(std::signbit(got), std::signbit(c.expected)) << c.text;
+  }
+}
+
 TEST_F(Results, TheRoutineRunsAtOffsetZeroToo) {
   int32_t position;
   ASSERT_EQ(ExprCompile("Sum(x, y, 1) / 2", gCode, &gResult, &position), 0);
