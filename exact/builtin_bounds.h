@@ -6,7 +6,12 @@
 // bench/accuracy_bench measures every built-in at 64 bits against it (the
 // ctest builtin_accuracy fails where a measured error exceeds its bound). A
 // bound is raised only when the built-in is measured to need it, never to
-// let a check pass.
+// let a check pass. Each is the largest error accuracy_bench measured over
+// 10^5 arguments per range (on an Intel Xeon), a third more, rounded up to
+// half an ulp.
+//
+// pow's bound is that of 2^(b log2 a); an integral exponent up to 64, which
+// pow squares, the enclosure follows operation by operation instead.
 //
 // exactWhereRepresentable: where the exact value is itself a 64-bit number
 // (log2 of a power of two, exp2 of an integer, log10 of 10^n up to 10^27,
@@ -25,12 +30,12 @@ struct BuiltinBound {
 };
 
 inline constexpr BuiltinBound kBuiltinBounds[] = {
-    {"sin", 1.0, true},   {"cos", 1.0, true},   {"tan", 2.0, true},    {"cot", 2.0, true},
-    {"asin", 2.0, true},  {"acos", 2.0, true},  {"atan", 1.0, true},   {"atan2", 2.0, true},
-    {"sinh", 2.0, true},  {"cosh", 2.0, true},  {"tanh", 2.0, true},   {"asinh", 2.0, true},
-    {"acosh", 2.0, true}, {"atanh", 2.0, true}, {"exp", 2.0, true},    {"exp2", 2.0, true},
-    {"exp10", 2.0, true}, {"ln", 1.0, true},    {"log2", 1.0, true},   {"log10", 1.0, true},
-    {"pow", 2.0, false},  {"cbrt", 1.0, true},
+    {"sin", 3.0, true},    {"cos", 3.0, true},    {"tan", 4.0, true},   {"cot", 4.0, true},
+    {"asin", 3.5, true},   {"acos", 4.0, true},   {"atan", 1.0, true},  {"atan2", 2.0, true},
+    {"sinh", 3.5, true},   {"cosh", 2.0, true},   {"tanh", 3.5, true},  {"asinh", 11.0, true},
+    {"acosh", 12.0, true}, {"atanh", 11.0, true}, {"exp", 1.5, true},   {"exp2", 1.5, true},
+    {"exp10", 1.5, true},  {"ln", 1.5, true},     {"log2", 1.5, true},  {"log10", 2.0, true},
+    {"pow", 4.5, false},   {"cbrt", 1.5, true},
 };
 
 // The row of the built-in so named (any case), or nullptr.

@@ -764,7 +764,9 @@ void IntegralPow(const Set& a, mpfr_srcptr n, Set& out) {
     return;
   }
   const Signs signs(a);
-  const bool odd = mpfr_cmpabs_ui(n, 1UL << 53) < 0 && (long(mpfr_get_d(n, MPFR_RNDN)) & 1) != 0;
+  Wide half;
+  mpfr_div_2ui(half.v, n, 1, MPFR_RNDN);
+  const bool odd = !mpfr_integer_p(half.v);
   for (int i = 0; i < signs.positive.count; ++i)
     AddRealPower(signs.positive.lo[i], signs.positive.hi[i], n, n, 1, out);
   for (int i = 0; i < signs.negative.count; ++i) {

@@ -174,6 +174,10 @@ Judgement Expectation::Judge(const BenchOutcome& bench, char* report) const {
   return Finding(bench, "the double lies outside the enclosure of what the routine may store", report);
 }
 
+bool Expectation::NearExact(double shown) const {
+  return !abandoned_ && HasValue(exact_) && exact::UlpError(shown, exact_.value.value) <= 1;
+}
+
 Judgement Expectation::Finding(const BenchOutcome& bench, const char* rule, char* report) const {
   enum : size_t { kLineSize = 160, kEnclosureSize = 600 };
   char shown[kLineSize], v[kLineSize], enclosed[kEnclosureSize];

@@ -77,6 +77,10 @@ class Expectation {
   // enclosure.
   Judgement Judge(const BenchOutcome& bench, char* report) const;
 
+  // Whether shown is within an ulp of V: the expression is not so
+  // ill-conditioned that the routine's rounding moved it further.
+  bool NearExact(double shown) const;
+
   // The enclosure of the last text evaluated; false where it is outside the
   // grammar.
   bool Enclosed(enclosure::Stored& out) const {
