@@ -32,7 +32,7 @@
 # and every power of two is exact that way; no other base has a power
 # beyond the 64th that is a double.
         .set    kMostSquaredExponent, 64
-        .set    kSingleTwentyTwoAndAHalf, 0x41B40000  # 22.5
+        .set    kSingleTwentySevenAndAHalf, 0x41DC0000  # 27.5
 # vorn_ten_powers holds 10^n for n from -kTenPowersBelowZero to as many above.
         .set    kTenPowersBelowZero, 350
         .set    kSingleBeyondTenPowers, 0x43AF8000    # 351
@@ -860,10 +860,11 @@ vorn_ln:                                # x
         pop     rcx
         ret
 
-# log10 x, and exactly n where x is 10^n for n from 0 to 22 (the powers of
-# 10 that are doubles), which the product below may miss by an ulp. Only x
-# itself decides: an argument of 64 bits may lie as close to 10^n as 2^-63
-# relative (1 + 2^-60 is one), and its logarithm is then no integer.
+# log10 x, and exactly n where x is 10^n for n from 0 to 27 (the powers of
+# 10 that 64 bits hold: 1e22*10 is 10^23 in the unit), which the product
+# below may miss by an ulp. Only x itself decides: an argument of 64 bits may
+# lie as close to 10^n as 2^-63 relative (1 + 2^-60 is one), and its
+# logarithm is then no integer.
 vorn_log10:                             # x
         fld     st(0)                   # x x
         fldlg2                          # lg2 x x
@@ -871,19 +872,19 @@ vorn_log10:                             # x
         fyl2x                           # l x          l = lg2*log2(x)
         push    rax
         push    rax                     # 8 bytes at [rsp]
-        mov     dword ptr [rsp], kSingleTwentyTwoAndAHalf
-        fcom    dword ptr [rsp]         # l x          C0 alone: l below 22.5
+        mov     dword ptr [rsp], kSingleTwentySevenAndAHalf
+        fcom    dword ptr [rsp]         # l x          C0 alone: l below 27.5
         fnstsw  ax
         and     ah, 0x45                # C3, C2, C0
         cmp     ah, 1
-        jne     1f                      # l >= 22.5, or not a number
+        jne     1f                      # l >= 27.5, or not a number
         mov     dword ptr [rsp], kSingleMinusHalf
         fcom    dword ptr [rsp]         # l x          none: l above -0.5
         fnstsw  ax
         test    ah, 0x45
         jnz     1f                      # l <= -0.5, an infinity among them
         fld     st(0)                   # l l x
-        frndint                         # n l x        n = nearest integer, 0 to 22
+        frndint                         # n l x        n = nearest integer, 0 to 27
         fistp   dword ptr [rsp]         # l x
         mov     eax, dword ptr [rsp]    # n
         add     eax, kTenPowersBelowZero   # the row of 10^n

@@ -158,6 +158,7 @@ TEST_F(Results, ExactBuiltinValuesStayExactInTheUnit) {
       "log2(2^-1000)+1000", "log2(1024)-10",      "exp2(10)-1024",      "exp2(-3)-0.125",
       "exp10(15)-1e15",     "exp10(22)-1e22",     "pow(3,20)-3486784401",
       "floor(log10(1000))-3", "trunc(exp10(3))-1000",
+      "log10(1e22*10)-23",  "log10(1e22*1e5)-27", "exp10(27)-1e22*1e5",
   };
   for (const char* text : kZero) {
     double value = -1;
