@@ -139,6 +139,8 @@ TEST_F(ValueCheck, TheBenchsAnswersToIllConditionedExpressionsAgree) {
       {"-2.75*frac(9007199254740993 / (-2.75)^-3)", 1, 2},
       {"sign(sqrt(2)^2-2)", 1, 2},
       {"Lorz(x)*Sum(y,1e-20,-y)", 1e-9, 1e300},
+      // cot of an argument known to within 4: two poles, so any value
+      {"cot(exp(cOt(x - 0.000123*12)/Lorz(1))*9007199254740993)", -2.75, 0.5},
   };
   for (const Case& c : cases) {
     ExprSetVariable("x", c.x);

@@ -553,10 +553,10 @@ void ApplyTranscendental(const Transcendental& t, const Set& a, Set& out) {
   out.Reduce(kPieces);
 }
 
-// Whether a pole of tan ((k + 1/2) pi) or of cot (k pi, 0 aside) lies in
+// How many poles of tan ((k + 1/2) pi) or of cot (k pi, 0 aside) lie in
 // [l, h], a piece narrower than 7 and so below 2^66: pi to 256 bits decides
 // for every value of the unit there.
-bool HoldsPole(bool cotangent, mpfr_srcptr l, mpfr_srcptr h) {
+long Poles(bool cotangent, mpfr_srcptr l, mpfr_srcptr h) {
   mpfr_t pi, ql, qh;
   mpfr_inits2(256, pi, ql, qh, static_cast<mpfr_ptr>(nullptr));
   mpfr_const_pi(pi, MPFR_RNDN);
@@ -568,15 +568,16 @@ bool HoldsPole(bool cotangent, mpfr_srcptr l, mpfr_srcptr h) {
   }
   mpfr_floor(ql, ql);
   mpfr_floor(qh, qh);
-  const bool pole = !mpfr_equal_p(ql, qh);
+  mpfr_sub(qh, qh, ql, MPFR_RNDN);
+  const long poles = mpfr_get_si(qh, MPFR_RNDN);
   mpfr_clears(pi, ql, qh, static_cast<mpfr_ptr>(nullptr));
-  return pole;
+  return poles;
 }
 
 // tan and cot: between poles tan rises and cot falls, so a piece's image
-// comes from its ends; across a pole, the two unbounded halves; a piece
-// wider than 7 may hold two poles: every value. cot of 0 divides by zero,
-// and each side of 0 is taken apart.
+// comes from its ends; across one pole, the two unbounded halves; across
+// two, or wider than 7, every value. cot of 0 divides by zero, and each side
+// of 0 is taken apart.
 void ApplyTangent(bool cotangent, const Set& a, Set& out) {
   out.Clear();
   out.faults = a.faults;
@@ -593,7 +594,8 @@ void ApplyTangent(bool cotangent, const Set& a, Set& out) {
     for (int i = 0; part != nullptr && i < part->count; ++i) {
       mpfr_srcptr l = part->lo[i], h = part->hi[i];
       if (AddExactPoint(f, l, h, row, out)) continue;
-      if (SpansPeriod(l, h)) {
+      const long poles = SpansPeriod(l, h) ? 2 : Poles(cotangent, l, h);
+      if (poles >= 2) {
         SetLargest(largest, -1);
         mpfr_set(low.v, largest, MPFR_RNDN);
         SetLargest(largest, 1);
@@ -605,7 +607,7 @@ void ApplyTangent(bool cotangent, const Set& a, Set& out) {
       f(high.v, second, MPFR_RNDU);
       Widen(low.v, row.ulps, -1);
       Widen(high.v, row.ulps, 1);
-      if (!HoldsPole(cotangent, l, h)) {
+      if (poles == 0) {
         out.Add(low.v, high.v, Ends::kInward);
         continue;
       }
