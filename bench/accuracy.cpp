@@ -36,10 +36,13 @@
 
 #include "bench/reduction_cases.h"
 #include "compiler/vorn.h"
+#include "exact/builtin_bounds.h"
 #include "vorn/builtins.h"
 
 extern "C" double CallBuiltin(uint32_t entry, double a, double b, int operands, int occupied,
                               uint16_t* status);
+extern "C" void CallBuiltinExtended(uint32_t entry, const long double* a, const long double* b,
+                                    int operands, long double* result);
 
 namespace {
 
@@ -471,6 +474,73 @@ class Reference {
 // ---------------------------------------------------------------- measuring
 
 // The errors of one implementation over one range.
+// ---------------------------------------------------------------- 64 bits
+
+// The built-in's own 64-bit result against the exact value, in ulps at 64
+// bits (2^(e-63) for 2^e <= |exact| < 2^(e+1), 2^-16445 at the least): the
+// measure of exact/builtin_bounds.h. Half the arguments keep the double
+// drawn, half have 11 random bits more below it, as a routine's computed
+// argument has; an exact value beyond the x87's range, or undefined, is not
+// measured.
+class MachineReference {
+ public:
+  MachineReference() { mpfr_inits2(256, a_, b_, exact_, difference_, static_cast<mpfr_ptr>(nullptr)); }
+  ~MachineReference() { mpfr_clears(a_, b_, exact_, difference_, static_cast<mpfr_ptr>(nullptr)); }
+  MachineReference(const MachineReference&) = delete;
+  MachineReference& operator=(const MachineReference&) = delete;
+
+  // The error of the built-in at args widened as above; NAN where not
+  // measured, INFINITY for a fault.
+  double Error(const Function& f, int index, Args args, Rng& rng, long double& a, long double& b) {
+    a = Widened(args.a, rng);
+    b = f.exact2 != nullptr ? Widened(args.b, rng) : 0.0L;
+    // pow squares an integral exponent up to 64; that the check follows
+    // operation by operation, not by pow's bound.
+    if (f.exact2 == mpfr_pow && std::nearbyint(b) == b && std::fabs(b) <= kMostSquaredExponent) return NAN;
+    mpfr_set_ld(a_, a, MPFR_RNDN);
+    mpfr_set_ld(b_, b, MPFR_RNDN);
+    if (f.exact1 != nullptr) f.exact1(exact_, a_, MPFR_RNDN);
+    else f.exact2(exact_, a_, b_, MPFR_RNDN);
+    if (!mpfr_number_p(exact_) || (mpfr_regular_p(exact_) && mpfr_get_exp(exact_) > kMachineEmax))
+      return NAN;
+    long double result = 0;
+    CallBuiltinExtended(ExprFunctionTable[index], &a, &b, vorn::kBuiltins[index].arity, &result);
+    if (!std::isfinite(result)) return INFINITY;
+    const long ulp = mpfr_zero_p(exact_) ? kLeast : std::max(long(mpfr_get_exp(exact_)) - 64, kLeast);
+    mpfr_set_ld(difference_, result, MPFR_RNDN);
+    mpfr_sub(difference_, difference_, exact_, MPFR_RNDN);
+    mpfr_abs(difference_, difference_, MPFR_RNDN);
+    mpfr_mul_2si(difference_, difference_, -ulp, MPFR_RNDN);
+    return mpfr_get_d(difference_, MPFR_RNDN);
+  }
+
+ private:
+  static constexpr long kMachineEmax = 16384;  // beyond 2^16384: no x87 value
+  static constexpr long kLeast = -16445;       // the x87's least denormal
+  static constexpr int kMostSquaredExponent = 64;
+
+  static long double Widened(double v, Rng& rng) {
+    const long double x = v;
+    if (!std::isfinite(v) || v == 0 || (rng() & 1) == 0) return x;
+    const int k = int(rng() % 2047) - 1023;  // in units of 2^-63 of x: the 11 bits below a double
+    return x + std::ldexp(x, -63) * k;
+  }
+
+  mpfr_t a_, b_, exact_, difference_;
+};
+
+struct MachineTally {
+  double maxError = 0;
+  long double worstA = NAN, worstB = NAN;
+  long measured = 0;
+
+  void Add(double error, long double a, long double b) {
+    if (std::isnan(error)) return;
+    ++measured;
+    if (error > maxError || measured == 1) maxError = error, worstA = a, worstB = b;
+  }
+};
+
 struct Tally {
   long results = 0, correct = 0, faults = 0;
   double maxError = 0, errorSum = 0;  // the sum over the finite results
@@ -491,14 +561,18 @@ struct Tally {
 struct RangeResult {
   long measured = 0, outOfRange = 0, undefined = 0;
   Tally ours, libc;
+  MachineTally machine;
 };
 
 RangeResult MeasureRange(const Function& f, int index, const Range& range, size_t count, Rng& rng,
-                         Reference& reference) {
+                         Reference& reference, MachineReference& machine) {
   RangeResult result;
   const size_t n = range.size != nullptr ? range.size() : count;
   for (size_t i = 0; i < n; ++i) {
     const Args args = range.draw(rng, range, i);
+    long double a = 0, b = 0;
+    const double machineError = machine.Error(f, index, args, rng, a, b);
+    result.machine.Add(machineError, a, b);
     const Exact exact = reference.Compute(f, args);
     if (exact == Exact::kUndefined) ++result.undefined;
     if (exact == Exact::kOutOfRange) ++result.outOfRange;
@@ -570,7 +644,7 @@ void PrintHeader(uint64_t seed, size_t count) {
   for (int column = 0; column < 2; ++column)
     std::printf(" | %9s %-*s %9s %8s %6s", "max ulp", kArgumentWidth, "at", "mean", "CR %",
                 "faults");
-  std::printf("\n");
+  std::printf(" | %9s %6s %s\n", "64 bits", "bound", "at");
 }
 
 void PrintTally(const Function& f, const Tally& t) {
@@ -586,7 +660,10 @@ void PrintLine(const Function& f, const Range& range, const RangeResult& r) {
               r.undefined);
   PrintTally(f, r.ours);
   PrintTally(f, r.libc);
-  std::printf("\n");
+  const exact::BuiltinBound* bound = exact::FindBuiltinBound(f.name);
+  std::printf(" | %9.4g %6.3g ", r.machine.maxError, bound ? bound->ulps : NAN);
+  if (f.exact1 != nullptr) std::printf("%.21Lg\n", r.machine.worstA);
+  else std::printf("%.21Lg, %.21Lg\n", r.machine.worstA, r.machine.worstB);
   std::fflush(stdout);
 }
 
@@ -597,6 +674,7 @@ struct Options {
   const char* function = nullptr;  // all when null
   uint64_t seed = 20240917;
   double failAbove = -1;  // with --fail-above: the largest error the built-ins may have
+  bool checkBounds = false;  // with --check-bounds: fail where the 64-bit error exceeds its bound
 };
 
 bool ParseOptions(int argc, char** argv, Options& options) {
@@ -610,6 +688,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.seed = std::strtoull(argv[++i], nullptr, 10);
     } else if (std::strcmp(argv[i], "--fail-above") == 0 && hasValue) {
       options.failAbove = std::strtod(argv[++i], nullptr);
+    } else if (std::strcmp(argv[i], "--check-bounds") == 0) {
+      options.checkBounds = true;
     } else {
       return false;
     }
@@ -626,12 +706,13 @@ bool ParseOptions(int argc, char** argv, Options& options) {
 int main(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, options)) {
-    std::fprintf(stderr, "usage: accuracy_bench [--count N] [--function NAME] [--seed S] [--fail-above ULP]\n");
+    std::fprintf(stderr, "usage: accuracy_bench [--count N] [--function NAME] [--seed S] [--fail-above ULP] [--check-bounds]\n");
     return 2;
   }
   const auto start = std::chrono::steady_clock::now();
   PrintHeader(options.seed, options.count);
   Reference reference;
+  MachineReference machine;
   int failures = 0;
   for (const Function& f : kFunctions) {
     if (options.function != nullptr && std::strcmp(f.name, options.function) != 0) continue;
@@ -646,8 +727,13 @@ int main(int argc, char** argv) {
                           uint32_t(r)};
       Rng rng(seeds);
       const Range& range = (*f.ranges)[r];
-      const RangeResult result = MeasureRange(f, index, range, options.count, rng, reference);
+      const RangeResult result = MeasureRange(f, index, range, options.count, rng, reference, machine);
       PrintLine(f, range, result);
+      const exact::BuiltinBound* bound = exact::FindBuiltinBound(f.name);
+      if (options.checkBounds && (bound == nullptr || !(result.machine.maxError <= bound->ulps))) {
+        std::printf("  ^ beyond the bound at 64 bits in exact/builtin_bounds.h\n");
+        ++failures;
+      }
       if (options.failAbove >= 0 &&
           (result.ours.maxError > options.failAbove || result.ours.faults > 0)) {
         std::printf("  ^ beyond %g ulp, or faults\n", options.failAbove);

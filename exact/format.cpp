@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "exact/mpfr_support.h"
 #include "exact/reference.h"
@@ -36,17 +37,50 @@ const char* VerdictText(Verdict verdict) {
 
 }  // namespace
 
-double UlpError(double shown, const mpfr_t exact) {
-  if (!std::isfinite(shown) || mpfr_nan_p(exact)) return NAN;
-  if (mpfr_inf_p(exact)) return INFINITY;
+namespace {
+
+// |shown - exact| / ulp(shown), exactly, into error (whose precision it sets).
+void ScaledError(double shown, const mpfr_t exact, Number& error) {
   WideRange range;
   Number shownValue(kDoubleBits);
   mpfr_set_d(shownValue.value, shown, MPFR_RNDN);
-  Number difference{int(ExactSumPrecision(shownValue.value, exact))};
-  mpfr_sub(difference.value, shownValue.value, exact, MPFR_RNDN);
-  mpfr_abs(difference.value, difference.value, MPFR_RNDN);
-  mpfr_mul_2si(difference.value, difference.value, -UlpExponent(shown), MPFR_RNDN);
-  return mpfr_get_d(difference.value, MPFR_RNDN);
+  mpfr_set_prec(error.value, ExactSumPrecision(shownValue.value, exact));
+  mpfr_sub(error.value, shownValue.value, exact, MPFR_RNDN);
+  mpfr_abs(error.value, error.value, MPFR_RNDN);
+  mpfr_mul_2si(error.value, error.value, -UlpExponent(shown), MPFR_RNDN);
+}
+
+// E near 0.5 with as many decimals as it takes (up to kMostDecimals) to show
+// on which side of 0.5 it lies: rounded to nearest while that does not give
+// 0.5, else at kMostDecimals away from 0.5. Only a true tie reads 0.5.
+constexpr double kNearHalfFrom = 0.45, kNearHalfTo = 0.55;
+constexpr int kMostDecimals = 6;
+
+void FormatNearHalf(const Number& error, char* text, size_t size) {
+  const int side = mpfr_cmp_d(error.value, 0.5);
+  if (side == 0) {
+    std::snprintf(text, size, "0.5");
+    return;
+  }
+  const double e = mpfr_get_d(error.value, MPFR_RNDN);
+  for (int decimals = 1; decimals <= kMostDecimals; ++decimals) {
+    std::snprintf(text, size, "%.*f", decimals, e);
+    if (std::strtod(text, nullptr) != 0.5) return;
+  }
+  const double scale = std::pow(10.0, kMostDecimals);
+  const double away = side > 0 ? std::ceil(e * scale) : std::floor(e * scale);
+  std::snprintf(text, size, "%.*f", kMostDecimals, (side > 0 ? std::fmax(away, 0.5 * scale + 1)
+                                                             : std::fmin(away, 0.5 * scale - 1)) / scale);
+}
+
+}  // namespace
+
+double UlpError(double shown, const mpfr_t exact) {
+  if (!std::isfinite(shown) || mpfr_nan_p(exact)) return NAN;
+  if (mpfr_inf_p(exact)) return INFINITY;
+  Number error;
+  ScaledError(shown, exact, error);
+  return mpfr_get_d(error.value, MPFR_RNDN);
 }
 
 void FormatExactLine(double shown, const Outcome& exact, char* line) {
@@ -55,8 +89,17 @@ void FormatExactLine(double shown, const Outcome& exact, char* line) {
     return;
   }
   const double error = UlpError(shown, exact.value.value);
-  const char* format = error >= kScientificError ? "exact: %.32Rg  error: %.1e ulp" : "exact: %.32Rg  error: %.1f ulp";
   CLocaleScope cLocale;
+  if (error >= kNearHalfFrom && error <= kNearHalfTo) {
+    enum : size_t { kErrorTextSize = 16 };
+    char text[kErrorTextSize];
+    Number scaled;
+    ScaledError(shown, exact.value.value, scaled);
+    FormatNearHalf(scaled, text, sizeof text);
+    mpfr_snprintf(line, kExactLineSize, "exact: %.32Rg  error: %s ulp", exact.value.value, text);
+    return;
+  }
+  const char* format = error >= kScientificError ? "exact: %.32Rg  error: %.1e ulp" : "exact: %.32Rg  error: %.1f ulp";
   mpfr_snprintf(line, kExactLineSize, format, exact.value.value, error);
 }
 

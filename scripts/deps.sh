@@ -17,7 +17,7 @@ need_packages() {
 }
 
 # libedit-dev: the console's line editor at a terminal; libmpfi-dev: the
-# intervals of the exact values a sweep decides (analysis/); libplplot-dev and
+# intervals of the value check and of the exact values a sweep decides; libplplot-dev and
 # its cairo driver: the sweep's picture, SVG and PNG (plot/).
 BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev fonts-liberation libmpfr-dev libedit-dev
                 libmpfi-dev libplplot-dev plplot-driver-cairo)

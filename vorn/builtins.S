@@ -22,9 +22,9 @@
         .set    kSingle2To16, 0x47800000        # 2^16
         .set    kSingle2To30, 0x4E800000        # 2^30
         .set    kSingle2To32, 0x4F800000        # 2^32
+        .set    kSingle2To63, 0x5F000000        # 2^63
         .set    kSingle2To80, 0x67800000        # 2^80
         .set    kSingleBelowQuarterPi, 0x3F490FDA  # 0.78539812, the single below pi/4
-        .set    kSingle2ToMinus58, 0x22800000   # 2^-58
 # pow squares integral exponents up to this. Each squaring doubles the
 # relative error before it, so n squared and multiplied out is off by about
 # 2n rounding errors of 2^-64: an ulp of a double by n = 1000, 2^-58 at 64.
@@ -32,7 +32,7 @@
 # and every power of two is exact that way; no other base has a power
 # beyond the 64th that is a double.
         .set    kMostSquaredExponent, 64
-        .set    kSingleTwentyTwoAndAHalf, 0x41B40000  # 22.5
+        .set    kSingleTwentySevenAndAHalf, 0x41DC0000  # 27.5
 # vorn_ten_powers holds 10^n for n from -kTenPowersBelowZero to as many above.
         .set    kTenPowersBelowZero, 350
         .set    kSingleBeyondTenPowers, 0x43AF8000    # 351
@@ -805,12 +805,15 @@ vorn_exp10:                             # x
 
 # ln x: from the unit's log2 (fyl2x), but within 2^-6 of 1 from a
 # polynomial of our own: ln(1 + w) = w + t for w = x - 1 (exact there), t
-# from log1p_tail. The last addition rounds to 53 bits by the precision
-# control: for x = 1 + k 2^-52, w - w^2/2 is often a midpoint between two
-# doubles and the rest of the series too small for 64 bits to hold, so a
-# sum rounded to 64 bits and then to a double would be wrong one time in a
-# hundred; the tail rounded to 64 bits keeps it.
-#   [rsp]  the caller's control word; [rsp+4] it with 53-bit precision
+# from log1p_tail. The last addition is rounded to odd at 64 bits (toward
+# zero, then the last bit set where that was inexact): the value the routine
+# goes on with keeps 64 bits, within an ulp of them, and the double it is
+# stored as is still the correctly rounded one. For x = 1 + k 2^-52,
+# w - w^2/2 often lies on a midpoint between two doubles with the rest of
+# the series too small for 64 bits to hold, so a sum rounded to nearest at
+# 64 bits would then be rounded the wrong way one time in a hundred.
+#   [rsp] the sum's ten bytes, [rsp+12] the caller's control word, [rsp+14]
+#   it rounding toward zero
 vorn_ln:                                # x
         fld1                            # 1 x
         fsubr   st, st(1)               # w x          w = x - 1
@@ -827,53 +830,73 @@ vorn_ln:                                # x
 1:      fld1                            # 1 x
         fsubp   st(1), st               # w
         push    rax
-        push    rax                     # 8 bytes at [rsp]
+        push    rax
+        push    rax
+        push    rax                     # 16 bytes at [rsp]
         log1p_tail 0                    # t w          t = ln(1+w) - w
-        fnstcw  word ptr [rsp]          # the caller's control word
-        movzx   eax, word ptr [rsp]
-        and     eax, 0xFCFF             # precision control cleared
-        or      eax, 0x0200             # 53 bits
-        mov     dword ptr [rsp+4], eax
-        fldcw   word ptr [rsp+4]
-        faddp   st(1), st               # ln(1+w)      rounded once, to 53 bits
-        fldcw   word ptr [rsp]
+        fnstcw  word ptr [rsp+12]       # the caller's control word
+        movzx   eax, word ptr [rsp+12]
+        or      eax, 0x0C00             # rounding toward zero
+        mov     word ptr [rsp+14], ax
+        fldcw   word ptr [rsp+14]
+        fld     st(1)                   # w t w
+        fadd    st, st(1)               # s t w        s = w + t toward zero
+        fldcw   word ptr [rsp+12]
+        fsub    st(2), st               # s t w-s      exact: s within 2^-7 |w| of w
+        fxch    st(1)                   # t s w-s
+        faddp   st(2), st               # s r          r = t + w - s: 0 only where s is exact
+        fxch    st(1)                   # r s
+        ftst                            # r s          C3: r is 0
+        fnstsw  ax
+        fstp    st(0)                   # s
+        test    ah, 0x40
+        jnz     2f                      # exact
+        fstp    tbyte ptr [rsp]         # (empty)
+        or      byte ptr [rsp], 1       # the last bit of the significand set
+        fld     tbyte ptr [rsp]         # ln(1+w)
+2:      pop     rcx
+        pop     rcx
         pop     rcx
         pop     rcx
         ret
 
-# log10 x, and exactly n where x is 10^n for n from 0 to 22 (the powers of
-# 10 that are doubles): a result within 2^-58 of such an integer comes from
-# no other double, and the product below may miss it by an ulp.
+# log10 x, and exactly n where x is 10^n for n from 0 to 27 (the powers of
+# 10 that 64 bits hold: 1e22*10 is 10^23 in the unit), which the product
+# below may miss by an ulp. Only x itself decides: an argument of 64 bits may
+# lie as close to 10^n as 2^-63 relative (1 + 2^-60 is one), and its
+# logarithm is then no integer.
 vorn_log10:                             # x
-        fldlg2                          # lg2 x
-        fxch    st(1)                   # x lg2
-        fyl2x                           # l            l = lg2*log2(x)
+        fld     st(0)                   # x x
+        fldlg2                          # lg2 x x
+        fxch    st(1)                   # x lg2 x
+        fyl2x                           # l x          l = lg2*log2(x)
         push    rax
         push    rax                     # 8 bytes at [rsp]
-        mov     dword ptr [rsp], kSingleTwentyTwoAndAHalf
-        fcom    dword ptr [rsp]         # l            C0 alone: l below 22.5
+        mov     dword ptr [rsp], kSingleTwentySevenAndAHalf
+        fcom    dword ptr [rsp]         # l x          C0 alone: l below 27.5
         fnstsw  ax
         and     ah, 0x45                # C3, C2, C0
         cmp     ah, 1
-        jne     1f                      # l >= 22.5, or not a number
+        jne     1f                      # l >= 27.5, or not a number
         mov     dword ptr [rsp], kSingleMinusHalf
-        fcom    dword ptr [rsp]         # l            none: l above -0.5
+        fcom    dword ptr [rsp]         # l x          none: l above -0.5
         fnstsw  ax
         test    ah, 0x45
         jnz     1f                      # l <= -0.5, an infinity among them
-        fld     st(0)                   # l l
-        frndint                         # n l          n = nearest integer
-        fsub    st, st(1)               # n-l l
-        fabs                            # |n-l| l
-        mov     dword ptr [rsp], kSingle2ToMinus58
-        fcomp   dword ptr [rsp]         # l            C0: |n-l| below 2^-58
-        fnstsw  ax
-        test    ah, 1
-        jz      1f                      # not next to an integer
-        fld     st(0)                   # l l
-        frndint                         # n l
-        fstp    st(1)                   # n
-1:      pop     rcx
+        fld     st(0)                   # l l x
+        frndint                         # n l x        n = nearest integer, 0 to 27
+        fistp   dword ptr [rsp]         # l x
+        mov     eax, dword ptr [rsp]    # n
+        add     eax, kTenPowersBelowZero   # the row of 10^n
+        lea     eax, [rax + 4*rax]      # 5 times the row: ten bytes a row
+        fld     tbyte ptr [2*rax + vorn_ten_powers]  # 10^n l x   exact for n <= 27
+        fucomip st, st(2)               # l x          flags: 10^n against x
+        jne     1f                      # x is not 10^n
+        jp      1f
+        fstp    st(0)                   # x
+        fild    dword ptr [rsp]         # n x
+1:      fstp    st(1)                   # l, or n where x = 10^n
+        pop     rcx
         pop     rcx
         ret
 
@@ -1161,7 +1184,7 @@ vorn_pow:                               # b a
         fstp    st(0)                   # k b a
         fistp   dword ptr [rsp]         # b a
         cmp     dword ptr [rsp], 62
-        jg      .Lpow_even              # |b| >= 2^63: an even integer
+        jg      .Lpow_beyond_two_to_63  # |b| >= 2^63
         fld     st(0)                   # b b a
         fabs                            # |b| b a
         fistp   qword ptr [rsp]         # b a          n = |b|
@@ -1216,6 +1239,18 @@ vorn_pow:                               # b a
         fstp    st(0)                   # (empty)
         fld1                            # 1
         ret
+.Lpow_beyond_two_to_63:                 # b a          k = 63 or more
+        cmp     dword ptr [rsp], 63
+        jne     .Lpow_even              # |b| >= 2^64: an even integer
+        fld     st(0)                   # b b a
+        fabs                            # |b| b a
+        mov     dword ptr [rsp], kSingle2To63
+        fsub    dword ptr [rsp]         # |b|-2^63 b a exact: an integer below 2^63
+        fistp   qword ptr [rsp]         # b a
+        mov     eax, dword ptr [rsp]    # its low half: bit 0 is the parity of b
+        pop     rcx
+        pop     rcx
+        jmp     .Lpow_large             # an odd b keeps the sign of a
 .Lpow_even:                             # b a
         pop     rcx
         pop     rcx
@@ -1255,7 +1290,8 @@ vorn_pow:                               # b a
 # vorn_exp2_of_product multiplies by b in parts.
 #
 # With a = m 2^E, 1 <= m < 2, and row j of vorn_log2_table, the one nearest
-# 256 (m - 1): u = m r - 1 exactly, log2 a = E - log2 r + log2(1 + u), and
+# 256 (m - 1): u = m r - 1 (exact for a double's m; an m of 64 bits is taken
+# in two parts, since m r would need 75), log2 a = E - log2 r + log2(1 + u), and
 # log2(1 + u) = log2(e) (u + q) with q = u^2 Q(u) from ln's kernel. Then,
 # with uh = u to 24 bits and log2(e) = Kh + Kl (vorn_log2_e):
 #   S = E + Lh                           exact
@@ -1283,9 +1319,15 @@ vorn_power_of_positive:                 # a b
         fistp   dword ptr [rsp]         # m E          j = v - 1/2 rounded: 0 to 255
         mov     eax, dword ptr [rsp]
         lea     eax, [rax + 2*rax]      # 3j: the row in quadwords
-        fmul    qword ptr [8*rax + vorn_log2_table + 16]  # m*r E
-        fld1                            # 1 m*r E
-        fsubp   st(1), st               # u E          exact
+        fst     dword ptr [rsp+4]       # m E          mh, m to 24 bits
+        fsub    dword ptr [rsp+4]       # ml E         ml = m - mh, exact
+        fmul    qword ptr [8*rax + vorn_log2_table + 16]  # ml*r E   exact: 40 bits by 11
+        fld     dword ptr [rsp+4]       # mh ml*r E
+        fmul    qword ptr [8*rax + vorn_log2_table + 16]  # mh*r ml*r E   exact
+        fld1                            # 1 mh*r ml*r E
+        fsubp   st(1), st               # mh*r-1 ml*r E   exact
+        faddp   st(1), st               # u E          u = m r - 1: exact for a double's m,
+                                        #              within 2^-64 of itself for any
         fxch    st(1)                   # E u
         fadd    qword ptr [8*rax + vorn_log2_table]  # S u   S = E + Lh, exact
         fxch    st(1)                   # u S

@@ -10,6 +10,7 @@
 #include "app/user_functions.h"
 #include "compiler/vorn.h"
 #include "classlib/exception.h"
+#include "exact/reference.h"
 #include "runner/run_routine.h"
 #include "tests/compiler/routine_check.h"
 #include "tests/support/ulp.h"
@@ -157,11 +158,95 @@ TEST_F(Results, ExactBuiltinValuesStayExactInTheUnit) {
       "log2(2^-1000)+1000", "log2(1024)-10",      "exp2(10)-1024",      "exp2(-3)-0.125",
       "exp10(15)-1e15",     "exp10(22)-1e22",     "pow(3,20)-3486784401",
       "floor(log10(1000))-3", "trunc(exp10(3))-1000",
+      "log10(1e22*10)-23",  "log10(1e22*1e5)-27", "exp10(27)-1e22*1e5",
   };
   for (const char* text : kZero) {
     double value = -1;
     ASSERT_TRUE(Evaluate(text, &value)) << text;
     EXPECT_EQ(value, 0.0) << text;
+  }
+}
+
+// Logarithms of arguments that only the unit's 64 bits hold: the correctly
+// rounded double, from the exact reference. log10 took any result within
+// 2^-58 of an integer for that integer (log10(1+2^-60) was 0); ln within 2^-6
+// of 1 rounded its result to 53 bits, so a product with it lost 11 bits.
+TEST_F(Results, LogarithmsKeepTheUnitsSixtyFourBits) {
+  const char* const kCorrectlyRounded[] = {
+      "log10(1+2^-60)",          "log10(1-2^-60)",         "log10(exp(2^-60))",
+      "log10(x-0.5+2^-60)",      "ceil(log10(1+2^-60))",   "floor(log10(1-2^-60))",
+      "log10(1e22*(1+2^-62))",   "log10(1000*(1-2^-62))",  "log10(1000)",
+      "ln(1-2^-52)*1e18",        "ln(0.99981689453125)*3", "ln(1+2^-52)*1e18",
+      "ln(1+3*2^-60)*7",         "ln(1-2^-7)*3",           "ln(1+2^-6-2^-60)*3",
+      "log2(1+2^-60)",
+  };
+  for (const char* text : kCorrectlyRounded) {
+    double got = 0;
+    ASSERT_TRUE(Evaluate(text, &got)) << text;
+    exact::Outcome want;
+    ASSERT_TRUE(exact::Evaluate(text, exact::Options(), want)) << text;
+    ASSERT_EQ(want.verdict, exact::Verdict::kValue) << text;
+    EXPECT_LE(exact::UlpError(got, want.value.value), 0.5) << text << " = " << got;
+  }
+}
+
+// ln next to 1 to within an ulp of its 64 bits, where the rest of the
+// expression magnifies its last bits: ln(1-2^-52) + 2^-52 is -2^-105 less a
+// third of 2^-156, and a result rounded to 53 bits left 0 or -2^-104 of it.
+TEST_F(Results, LnNextToOneIsWithinAnUlpOfSixtyFourBits) {
+  const struct {
+    const char* text;
+    double within;  // |result - exact|: ln's 64-bit ulp, magnified
+  } kMagnified[] = {
+      {"(ln(1-2^-52)+2^-52)*2^104", 0x1p-11},
+      {"(ln(1+2^-52)-2^-52)*2^104", 0x1p-11},
+      {"(ln(1+2^-30)-2^-30)*2^60", 0x1p-33},
+  };
+  for (const auto& c : kMagnified) {
+    double got = 0;
+    ASSERT_TRUE(Evaluate(c.text, &got)) << c.text;
+    exact::Outcome want;
+    ASSERT_TRUE(exact::Evaluate(c.text, exact::Options(), want)) << c.text;
+    EXPECT_LE(std::fabs(got - mpfr_get_d(want.value.value, MPFR_RNDN)), c.within)
+        << c.text << " = " << got;
+  }
+}
+
+// Large powers of bases with more than a double's 53 bits, where log2 of
+// the base times the exponent is hundreds: pow took u = m r - 1 as exact,
+// which holds for a double's m only, and so lost 2^-64 of log2 a: half an
+// ulp of the result at an exponent of a thousand. The correctly rounded
+// doubles, from the exact reference (the bases are exact in 64 bits).
+TEST_F(Results, LargePowersOfSixtyFourBitBasesAreCorrectlyRounded) {
+  const char* const kPowers[] = {
+      "(1.5+2^-62)^1700",      "(1.5+2^-62)^-1700",     "(0.75-2^-63)^-2400",
+      "(1.25+3*2^-62)^3000",   "pow(1.5+2^-62, 1700.5)", "(1.75-5*2^-62)^1230",
+      "(1.125+7*2^-62)^-6000", "(0.6-2^-63+0.1)^1900",
+  };
+  for (const char* text : kPowers) {
+    double got = 0;
+    ASSERT_TRUE(Evaluate(text, &got)) << text;
+    exact::Outcome want;
+    ASSERT_TRUE(exact::Evaluate(text, exact::Options(), want)) << text;
+    ASSERT_EQ(want.verdict, exact::Verdict::kValue) << text;
+    EXPECT_LE(exact::UlpError(got, want.value.value), 0.5) << text << " = " << got;
+  }
+}
+
+// An odd integral exponent from 2^63 to 2^64 (3^40 is one, exact in 64
+// bits) keeps the sign of a negative base: pow took every exponent from
+// 2^63 on for even.
+TEST_F(Results, OddExponentsBeyondTwoToThe63KeepTheSign) {
+  const Case kPowers[] = {
+      {"(-1)^(3^40)", -1, 0},       {"(-1)^(3^40+1)", 1, 0},    {"(-1)^(2^63)", 1, 0},
+      {"(-1)^(2^63+1)", -1, 0},     {"(-1)^(2^64)", 1, 0},      {"pow(-1, -(3^40))", -1, 0},
+      {"(-0.5)^(3^40)", -0.0, 0},   {"0^(3^40)", 0, 0},
+  };
+  for (const Case& c : kPowers) {
+    double got = 0;
+    ASSERT_TRUE(Evaluate(c.text, &got)) << c.text;
+    EXPECT_EQ(got, c.expected) << c.text;
+    EXPECT_EQ(std::signbit(got), std::signbit(c.expected)) << c.text;
   }
 }
 

@@ -7,6 +7,11 @@
 // sets the number of lines, VORN_DIFF_SHOW the number of findings printed in
 // full (40), VORN_DIFF_TRACE=1 prints every line before it is run (for a line
 // that kills the process). Any finding fails the test.
+//
+// The last lines give the check's time per case (the reference and the
+// enclosure, then the judgement) and the width of the enclosure, in doubles
+// less one, over the well-conditioned cases: those whose double lies within
+// an ulp of the exact value and whose enclosure is one piece without faults.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -53,11 +58,35 @@ const VariablePair kPairs[] = {
     {-1e6, 3e-310},
 };
 
+enum : int { kWidthBuckets = 1024 };  // widths 0 to 1022 counted apart, the rest together
+
 struct Tally {
   unsigned long long lines = 0, cases = 0, agreed = 0, skipped = 0, refusedForLimits = 0,
                      findings = 0;
   unsigned long long shownFindings = kDefaultShownFindings;
+  double checkSeconds = 0;
+  unsigned long long widths[kWidthBuckets] = {};
+  unsigned long long wellConditioned = 0;
 };
+
+// The smallest width that share of the well-conditioned cases do not exceed.
+int WidthPercentile(const Tally& tally, double share) {
+  unsigned long long seen = 0;
+  for (int w = 0; w < kWidthBuckets; ++w) {
+    seen += tally.widths[w];
+    if (double(seen) >= share * double(tally.wellConditioned)) return w;
+  }
+  return kWidthBuckets - 1;
+}
+
+void CountWidth(const value_check::Expectation& expectation, const BenchOutcome& bench, Tally& tally) {
+  enclosure::Stored stored;
+  if (bench.kind != BenchOutcome::Kind::kDouble || !expectation.Enclosed(stored)) return;
+  if (stored.count != 1 || stored.faults != 0 || !expectation.NearExact(bench.value)) return;
+  const double width = stored.WidthInUlps();
+  ++tally.wellConditioned;
+  ++tally.widths[width < kWidthBuckets - 1 ? int(width) : kWidthBuckets - 1];
+}
 
 uint64_t EnvironmentNumber(const char* name, uint64_t fallback) {
   const char* text = std::getenv(name);
@@ -111,13 +140,18 @@ void RunCase(const char* line, const VariablePair& pair, value_check::Expectatio
              Tally& tally) {
   ExprSetVariable("x", pair.x);
   ExprSetVariable("y", pair.y);
+  const auto start = std::chrono::steady_clock::now();
   expectation.Evaluate(value_check::CompiledPart(line));
+  tally.checkSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   char report[value_check::kReportSize];
   BenchOutcome bench;
   Judgement judgement = Judgement::kFinding;
-  if (RunBench(line, bench))
+  if (RunBench(line, bench)) {
+    const auto judging = std::chrono::steady_clock::now();
     judgement = expectation.Judge(bench, report);
-  else
+    tally.checkSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - judging).count();
+    CountWidth(expectation, bench, tally);
+  } else
     std::snprintf(report, sizeof report, "the bench refused the line before compiling it");
   ++tally.cases;
   switch (judgement) {
@@ -182,5 +216,10 @@ int main() {
       "(%.1f s, seed %llu)\n",
       tally.lines, tally.cases, tally.agreed, tally.skipped, tally.refusedForLimits,
       tally.findings, seconds, static_cast<unsigned long long>(seed));
+  std::printf("check: %.1f us a case; enclosure over %llu well-conditioned cases: median %d, 99th percentile %d, "
+              "largest %d%s doubles less one\n",
+              1e6 * tally.checkSeconds / double(tally.cases ? tally.cases : 1), tally.wellConditioned,
+              WidthPercentile(tally, 0.5), WidthPercentile(tally, 0.99), WidthPercentile(tally, 1.0),
+              tally.widths[kWidthBuckets - 1] > 0 ? " or more" : "");
   return tally.findings == 0 ? 0 : 1;
 }

@@ -731,6 +731,16 @@ TEST_F(ExactTest, FormatsTheExactLine) {
       {"1 + 999999999*2^-52", 1, "exact: 1.000000222044604702986703159695  error: 999999999.0 ulp"},
       {"sqrt(-1)", 0, "exact: undefined"},
       {"1e308*10", 0, "exact: out of range"},
+      // Between 0.45 and 0.55, as many decimals as show the side of 0.5 (up
+      // to 6, the last rounded away from 0.5): 0.5 is a true tie only.
+      {"1 + 2^-53 + 2^-64", 1, "exact: 1.0000000000000001110765125711399  error: 0.5002 ulp"},
+      {"1 + 2^-53 - 2^-64", 1, "exact: 1.0000000000000001109680923538914  error: 0.4998 ulp"},
+      {"1 + 2^-53 + 2^-60", 1, "exact: 1.0000000000000001118896642005041  error: 0.504 ulp"},
+      {"1 + 2^-53 + 2^-80", 1, "exact: 1.0000000000000001110223032896963  error: 0.500001 ulp"},
+      {"1 + 2^-53 + 2^-80", 1 + 0x1p-52, "exact: 1.0000000000000001110223032896963  error: 0.499999 ulp"},
+      {"1 + 0.46*2^-52", 1, "exact: 1.0000000000000001021405182655144  error: 0.46 ulp"},
+      {"1 + 0.56*2^-52", 1, "exact: 1.0000000000000001243449787580175  error: 0.6 ulp"},
+      {"1 + 2^-53", 1, "exact: 1.0000000000000001110223024625157  error: 0.5 ulp"},
       {"1 +", 0, "exact: unknown"},
   };
   for (const LineRow& row : rows) {
