@@ -7,84 +7,14 @@
 #include "analysis/operations.h"
 #include "compiler/vorn.h"
 #include "exact/mpfr_support.h"
+#include "exact/scan.h"
 
 namespace analysis {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool IsNameCharacter(char c) { return IsNameStart(c) || IsDigit(c); }
-bool IsSymbol(char c) { return c != '\0' && std::strchr("+-*/^(),", c) != nullptr; }
-
-struct Constant {
-  const char* name;
-  double value;
-};
-const Constant kConstants[] = {{"pi", M_PI}, {"e", M_E}};
-
-enum class TokenKind { kEnd, kNumber, kName, kSymbol, kInvalid };
-
-struct Token {
-  TokenKind kind;
-  size_t start;
-  size_t length;
-};
-
-// digits ["." digits*] | "." digits, then [eE][+-]?digits when a digit
-// follows the sign.
-size_t NumberLength(const char* text) {
-  size_t n = 0;
-  while (IsDigit(text[n])) ++n;
-  if (text[n] == '.')
-    for (++n; IsDigit(text[n]);) ++n;
-  if (text[n] == 'e' || text[n] == 'E') {
-    size_t digits = n + 1;
-    if (text[digits] == '+' || text[digits] == '-') ++digits;
-    if (IsDigit(text[digits]))
-      for (n = digits; IsDigit(text[n]);) ++n;
-  }
-  return n;
-}
-
-Token Scan(const char* text, size_t at) {
-  while (IsBlank(text[at])) ++at;
-  const char c = text[at];
-  if (c == '\0') return {TokenKind::kEnd, at, 0};
-  if (IsDigit(c) || (c == '.' && IsDigit(text[at + 1]))) return {TokenKind::kNumber, at, NumberLength(text + at)};
-  if (IsNameStart(c)) {
-    size_t n = 1;
-    while (IsNameCharacter(text[at + n])) ++n;
-    return {TokenKind::kName, at, n};
-  }
-  return {IsSymbol(c) ? TokenKind::kSymbol : TokenKind::kInvalid, at, 1};
-}
-
-enum : size_t { kNumberTextSize = 400 };  // longer spellings of a number are refused
-
-// The double the characters spell, correctly rounded; NaN when it cannot be
-// read here, infinity beyond the double range.
-double NumberValue(const char* spelled, size_t length) {
-  char copy[kNumberTextSize];
-  if (length >= sizeof copy) return NAN;
-  std::memcpy(copy, spelled, length);
-  copy[length] = '\0';
-  exact::CLocaleScope cLocale;
-  return std::strtod(copy, nullptr);
-}
-
-int FindVariable(const char* name, size_t length) {
-  for (int i = 0; i < kExprMaxVariables && ExprVariables[i].name[0] != '\0'; ++i)
-    if (exact::NameIs(name, length, ExprVariables[i].name)) return i;
-  return -1;
-}
-
-bool IsRegistered(const char* name, size_t length) {
-  for (int i = 0; i < kExprMaxUserFunctions && ExprUserFunctions[i].name[0] != '\0'; ++i)
-    if (exact::NameIs(name, length, ExprUserFunctions[i].name)) return true;
-  return false;
-}
+using exact::Token;
+using exact::TokenKind;
 
 // The value of a constant node, in doubles: only whether an exponent is a
 // small integer is read of it, and the compiler folds only what is exact.
@@ -103,7 +33,7 @@ double ConstantValue(Kind kind, const Node* a, const Node* b, int power) {
 
 class Reader {
  public:
-  Reader(const char* text, Tree& tree) : text_(text), tree_(tree), token_(Scan(text, 0)) {}
+  Reader(const char* text, Tree& tree) : text_(text), tree_(tree), token_(exact::Scan(text, 0)) {}
 
   bool Whole() { return Expr() >= 0 && token_.kind == TokenKind::kEnd; }
 
@@ -116,7 +46,7 @@ class Reader {
 
   void Advance() {
     consumedEnd_ = token_.start + token_.length;
-    token_ = Scan(text_, consumedEnd_);
+    token_ = exact::Scan(text_, consumedEnd_);
   }
   bool At(char symbol) const { return token_.kind == TokenKind::kSymbol && text_[token_.start] == symbol; }
 
@@ -224,7 +154,7 @@ class Reader {
     const size_t start = token_.start;
     switch (token_.kind) {
       case TokenKind::kNumber: {
-        const double value = NumberValue(text_ + start, token_.length);
+        const double value = exact::NumberValue(text_ + start, token_.length);
         if (!std::isfinite(value)) return -1;
         Advance();
         return Cover(Leaf(Kind::kNumber, value, -1, start), start);
@@ -252,19 +182,17 @@ class Reader {
     const char* name = text_ + token_.start;
     const size_t length = token_.length;
     const size_t start = token_.start;
-    for (const Constant& c : kConstants) {
-      if (!exact::NameIs(name, length, c.name)) continue;
+    if (const exact::Constant* c = exact::FindConstant(name, length)) {
       Advance();
-      return Cover(Leaf(Kind::kNumber, c.value, -1, start), start);
+      return Cover(Leaf(Kind::kNumber, c->value, -1, start), start);
     }
     if (const exact::Function* builtin = exact::FindBuiltin(name, length)) return Call(*builtin, false);
-    const int variable = FindVariable(name, length);
-    if (variable >= 0) {
+    if (const ExprVariable* variable = exact::FindVariable(name, length)) {
       Advance();
-      return Cover(Leaf(Kind::kVariable, 0, variable, start), start);
+      return Cover(Leaf(Kind::kVariable, 0, int(variable - ExprVariables), start), start);
     }
     const exact::Function* user = exact::FindUserFunction(name, length);
-    if (user && IsRegistered(name, length)) return Call(*user, true);
+    if (user && exact::IsRegistered(name, length)) return Call(*user, true);
     return -1;
   }
 
