@@ -56,7 +56,7 @@ vorn_cosh:                              # x
         fld1                            # 1 v
         fdiv    st, st(1)               # 1/v v
         faddp   st(1), st               # v + 1/v
-        {disp32} jmp vorn_half             # cosh x
+        jmp     vorn_half               # cosh x
 
 # e^a / 2 for a large a.                               a
 vorn_half_exp:

@@ -64,17 +64,17 @@ vorn_round:                             # x
         .globl  vorn_trunc
 vorn_trunc:                             # x
         mov     eax, 0x0C00             # toward zero
-        {disp32} jmp vorn_round_with
+        jmp     vorn_round_with
 
         .globl  vorn_floor
 vorn_floor:                             # x
         mov     eax, 0x0400             # down
-        {disp32} jmp vorn_round_with
+        jmp     vorn_round_with
 
         .globl  vorn_ceil
 vorn_ceil:                              # x
         mov     eax, 0x0800             # up
-        {disp32} jmp vorn_round_with
+        jmp     vorn_round_with
 
         .globl  vorn_frac
 vorn_frac:                              # x
