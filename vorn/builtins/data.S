@@ -62,6 +62,29 @@ vorn_log2_e:
 vorn_log2_ten:
         .quad   0x400A934F09600000, 0x3E09A3715FC9257F  # 3.3219280941411853 + 7.462e-10
 
+# Read by the exp family's way through the table (exp.S), made by
+# scripts/exp_table.sollya; and the constants that code takes beside it:
+# 3*2^62 and 3*2^54, which an x87 sum rounds to an integer or to a multiple
+# of 1/256; 256; 1; and 1/2 (which the hyperbolic functions halve by).
+        .globl  vorn_exp_kernel
+        .globl  vorn_exp_reduction
+        .globl  vorn_exp10_reduction
+        .globl  vorn_ln_ten
+        .globl  vorn_exp_table
+#include "vorn/builtins/exp_table.inc"
+        .balign 4
+        .globl  vorn_exp_shifts
+vorn_exp_shifts:
+        .long   0x5F400000, 0x5B400000, 0x43800000, 0x3F800000, 0x3F000000
+# The table's way serves exp, exp2 and exp10 below these (singles): the
+# result and 2^E stay within the double range.
+        .globl  vorn_exp_toward_zero
+vorn_exp_toward_zero:
+        .float  -0.5, 0.5               # for x >= 0 and x <= 0: e^x - 1 takes nd toward 0
+        .globl  vorn_exp_bounds
+vorn_exp_bounds:
+        .float  708, 1022, 307
+
 # Read by vorn_power_of_positive: a row of kLog2Row bytes for each 1/256
 # of the significand, made by scripts/log2_table.sollya.
         .balign 8

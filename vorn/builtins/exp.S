@@ -126,20 +126,140 @@ vorn_exp2_of_product:                   # x
         pop     rcx
         ret
 
-# e^x - 1, accurate near 0.                            x
-# In ST0 x, out ST0 e^x - 1; two x87 registers beyond x; eax, ecx and flags
-# changed.
-        .globl  vorn_expm1
-vorn_expm1:
+# ------------------------------------------------ through the table of 2^(j/256)
+#
+# 2^t = 2^(n/256) e^r with n the integer nearest 256 t and |r| <= ln(2)/512:
+# 2^(n/256) = 2^E T (1 + c) from row j of vorn_exp_table (n = 256 E + j), and
+# e^r = 1 + r + q(r), q from vorn_exp_kernel (scripts/exp_table.sollya). So
+# 2^t = T2 + T2 u with T2 = T 2^E (exact) and u = c + r + q. The x87 takes t
+# apart and keeps r to about 2^-73; the SSE unit sums q (below 2^-20, so a
+# double of it is good to 2^-73) from r rounded to a double, by Estrin's
+# scheme in four registers; the x87 sums u,
+# multiplies and adds in 64 bits, so that the result is off by little more
+# than the last addition's rounding. No microcoded instruction on the way;
+# arguments whose result may leave the double range, and NaNs, take the
+# older way through f2xm1 instead (vorn_exp2_of_product, vorn_exp2_core).
+#
+# The frame, 16 bytes (four pushes):
+#   0  r as a double, then q
+#   8  n as an integer, then 2^E as a double
+
+# Falls through where |x| is below the single at \bound, else jumps to \far
+# (an infinity or a NaN among them).                   x
+.macro  below bound, far
         fld     st(0)                   # x x
         fabs                            # |x| x
-        fldln2                          # ln2 |x| x
-        fucomip st, st(1)               # |x| x        flags: ln2 against |x|
+        fld     dword ptr [\bound]      # b |x| x
+        fucomip st, st(1)               # |x| x        flags: b against |x|
         fstp    st(0)                   # x
-        jbe     1f                      # |x| >= ln2: x*log2(e) beyond f2xm1's range
-        fldl2e                          # log2(e) x
-        fmulp   st(1), st               # t            t = x*log2(e)
-        f2xm1                           # 2^t-1
+        jbe     \far                    # |x| >= b, or not a number
+.endm
+
+# s = x - nd (h + l) for nd the integer nearest x*k (or, with \toward the
+# address of a single -1/2 or 1/2, the one nearest x*k + that: next to it
+# toward 0), with k, h and l the doubles at \by (h of 40 bits, so that nd*h
+# is exact); nd at [rsp+8] as an integer. x*k need not be exact: its
+# rounding only moves nd.                              x
+.macro  reduce_by by, toward
+        fld     qword ptr [\by]         # k x
+        fmul    st, st(1)               # x*k x
+.ifnb \toward
+        fadd    dword ptr \toward       # x*k-+1/2 x
+.endif
+        fadd    dword ptr [vorn_exp_shifts]  # x*k+M x    M = 3*2^62: rounded to an integer
+        fsub    dword ptr [vorn_exp_shifts]  # nd x
+        fist    dword ptr [rsp+8]       # nd x
+        fld     qword ptr [\by + 8]     # h nd x
+        fmul    st, st(1)               # nd*h nd x    exact
+        fsubp   st(2), st               # nd x-nd*h    exact: the two are close
+        fmul    qword ptr [\by + 16]    # nd*l x-nd*h
+        fsubp   st(1), st               # s
+.endm
+
+# From r and n at [rsp+8]: T2 u and T2 for 2^(n/256 - \less) e^r = T2 + T2 u
+# (\less 0 or 1: halved or not), with 2^E at [rsp+8]. The SSE unit takes q
+# at r rounded to a double. For e^x - 1 (\minus 1), where u may be the
+# whole result, the x87 takes q's first term, r^2/2, from r itself and the
+# SSE unit only the rest, which is below 2^-9 of it: a double of it and of r
+# serves. eax and ecx are lost.                          r
+.macro  exp_of_reduced less, minus=0
+        fst     qword ptr [rsp]         # r            r to a double for the SSE unit
+        mov     eax, dword ptr [rsp+8]  # n
+        mov     ecx, eax
+        sar     eax, 8                  # E            n = 256 E + j
+        and     ecx, 255                # j
+        add     eax, 1023 - \less       # the biased exponent of 2^E
+        movd    xmm1, eax
+        psllq   xmm1, 52                # xmm1: 2^E
+        movsd   qword ptr [rsp+8], xmm1
+        lea     ecx, [rcx + 2*rcx]      # 3j: the row in quadwords
+.if \minus
+        fld     st(0)                   # r r
+        fmul    st, st(0)               # r^2 r
+        fmul    qword ptr [vorn_exp_kernel]  # r^2/2 r    q2 = 1/2: exact
+        fadd    qword ptr [8*rcx + vorn_exp_table + 16]  # r^2/2+c r
+.else
+        fadd    qword ptr [8*rcx + vorn_exp_table + 16]  # r+c
+.endif
+        movsd   xmm0, qword ptr [rsp]   # xmm0: r
+        movapd  xmm1, xmm0
+        mulsd   xmm1, xmm0              # xmm1: r^2
+        movsd   xmm2, qword ptr [vorn_exp_kernel + 24]
+        mulsd   xmm2, xmm0
+        addsd   xmm2, qword ptr [vorn_exp_kernel + 16]   # xmm2: q4 + q5 r
+        movsd   xmm3, qword ptr [vorn_exp_kernel + 32]
+        mulsd   xmm3, xmm1
+        addsd   xmm2, xmm3              # xmm2: q4 + q5 r + q6 r^2
+        mulsd   xmm0, qword ptr [vorn_exp_kernel + 8]
+.if \minus
+        mulsd   xmm0, xmm1              # xmm0: q3 r^3
+.else
+        addsd   xmm0, qword ptr [vorn_exp_kernel]        # xmm0: q2 + q3 r
+        mulsd   xmm0, xmm1              # xmm0: (q2 + q3 r) r^2
+.endif
+        mulsd   xmm1, xmm1              # xmm1: r^4
+        mulsd   xmm2, xmm1              # xmm2: (q4 + q5 r + q6 r^2) r^4
+        addsd   xmm2, xmm0              # xmm2: q, or q less r^2/2
+        movsd   qword ptr [rsp], xmm2
+.if \minus
+        fadd    qword ptr [rsp]         # w r          w = r^2/2 + c + the rest of q
+        faddp   st(1), st               # u            u = r + w
+.else
+        fadd    qword ptr [rsp]         # u            u = r + c + q
+.endif
+        fld     tbyte ptr [8*rcx + vorn_exp_table]  # T u
+        fmul    qword ptr [rsp+8]       # T2 u         T2 = T 2^E, exact
+        fmul    st(1), st               # T2 T2u
+        fxch    st(1)                   # T2u T2
+.endm
+
+# e^x - 1, accurate near 0: (T2 - 1) + T2 u where T2 - 1 is exact (E from
+# -1 on), (T2 + T2 u) - 1 below that, where the result is below -1/2 and
+# T2 - 1 would be rounded: one rounding at the result's scale either way.
+# nd is taken toward 0, so that r has the sign of x and T2 - 1 and T2 u
+# never cancel: near 0 each keeps its own digits.
+# In ST0 x, ecx 0 where x >= 0 and 4 where x <= 0 (the callers know the
+# sign); out ST0 e^x - 1; two x87 registers beyond x; eax, ecx and flags
+# changed (edx kept: sinh and tanh hold a sign there).
+        .globl  vorn_expm1
+vorn_expm1:                             # x
+        below   vorn_exp_bounds, 1f
+        .rept   4
+        push    rax                     # 16 bytes at [rsp] in either mode
+        .endr
+        reduce_by vorn_exp_reduction, [rcx + vorn_exp_toward_zero]  # r
+        exp_of_reduced 0, 1             # T2u T2
+        cmp     dword ptr [rsp+12], 0x3FE00000  # flags: 2^E's high half against 2^-1's
+        jb      2f                      # E below -1
+        fxch    st(1)                   # T2 T2u
+        fsub    dword ptr [vorn_exp_shifts + 12]  # T2-1 T2u   exact
+        faddp   st(1), st               # e^x - 1
+        jmp     3f
+2:      faddp   st(1), st               # e^x          below 1/2
+        fsub    dword ptr [vorn_exp_shifts + 12]  # e^x - 1
+3:      .rept   4
+        pop     rcx
+        .endr
         ret
 1:      mov     eax, offset vorn_log2_e
         xor     ecx, ecx                # not halved
@@ -148,28 +268,82 @@ vorn_expm1:
         fsubp   st(1), st               # e^x-1
         ret
 
-# x limited to 2^80 in magnitude first: e^x is beyond the unit's range from
-# far below on either side, but x log2(e) could overflow where e^x is 0.
         .globl  vorn_exp
 vorn_exp:                               # x
-        call    vorn_clamp_exponent     # x
+        below   vorn_exp_bounds, 1f
+        .rept   4
+        push    rax                     # 16 bytes at [rsp] in either mode
+        .endr
+        reduce_by vorn_exp_reduction    # r            r = x - nd ln(2)/256
+        exp_of_reduced 0                # T2u T2
+        faddp   st(1), st               # e^x
+        .rept   4
+        pop     rcx
+        .endr
+        ret
+# x limited to 2^80 in magnitude first: e^x is beyond the unit's range from
+# far below on either side, but x log2(e) could overflow where e^x is 0.
+1:      call    vorn_clamp_exponent     # x
         mov     eax, offset vorn_log2_e
         xor     ecx, ecx                # not halved
         jmp     vorn_exp2_of_product    # e^x
 
+# e^a / 2, for cosh and sinh of a large a. Beyond the table's way, halving
+# before the scale lets only a result beyond the unit's range overflow.
+# In ST0 a, out ST0 e^a / 2; two x87 registers beyond a; eax, ecx and flags
+# changed (edx kept).
+        .globl  vorn_half_exp
+vorn_half_exp:                          # a
+        below   vorn_exp_bounds, 1f
+        .rept   4
+        push    rax                     # 16 bytes at [rsp] in either mode
+        .endr
+        reduce_by vorn_exp_reduction    # r            r = a - nd ln(2)/256
+        exp_of_reduced 1                # T2u T2       halved
+        faddp   st(1), st               # e^a / 2
+        .rept   4
+        pop     rcx
+        .endr
+        ret
+1:      mov     eax, offset vorn_log2_e
+        mov     ecx, 1                  # halved: 2^(a log2 e - 1)
+        jmp     vorn_exp2_of_product    # e^a / 2
+
+# r = (x - k) ln 2 for k = nd/256 the multiple of 1/256 nearest x: x - k is
+# exact, and the unit's ln 2 is good to 2^-66 of itself.
         .globl  vorn_exp2
 vorn_exp2:                              # x
-        jmp     vorn_exp2_core          # 2^x
+        below   vorn_exp_bounds + 4, 1f
+        .rept   4
+        push    rax                     # 16 bytes at [rsp] in either mode
+        .endr
+        fld     st(0)                   # x x
+        fadd    dword ptr [vorn_exp_shifts + 4]  # x+M x   M = 3*2^54: rounded to a multiple of 1/256
+        fsub    dword ptr [vorn_exp_shifts + 4]  # k x
+        fsub    st(1), st               # k x-k        exact
+        fmul    dword ptr [vorn_exp_shifts + 8]  # nd x-k  nd = 256 k
+        fistp   dword ptr [rsp+8]       # x-k
+        fldln2                          # ln2 x-k
+        fmulp   st(1), st               # r
+        exp_of_reduced 0                # T2u T2
+        faddp   st(1), st               # 2^x
+        .rept   4
+        pop     rcx
+        .endr
+        ret
+1:      jmp     vorn_exp2_core          # 2^x
 
 # An integral x up to 350 in magnitude takes 10^x from vorn_ten_powers:
 # exact up to 10^27, and rounded to odd at 64 bits beyond, so that the double
 # it rounds to is the correctly rounded one (2^(x log2 10) fell just short
 # of 100 at 2, and floor(exp10(2)) was 99; at 126 the product's last bit
-# decides between two doubles). Any other x takes 2^(x log2 10).
+# decides between two doubles). Any other x takes e^r with
+# r = (x - nd log10(2)/256) ln 10, ln 10 an extended value.
         .globl  vorn_exp10
 vorn_exp10:                             # x
         fld     st(0)                   # x x
-        frndint                         # [x] x
+        fadd    dword ptr [vorn_exp_shifts]  # x+M x   M = 3*2^62: rounded to an integer
+        fsub    dword ptr [vorn_exp_shifts]  # [x] x
         fucomip st, st(1)               # x            flags: [x] against x
         jne     1f                      # x not integral
         jp      1f                      # x not a number
@@ -190,7 +364,20 @@ vorn_exp10:                             # x
         lea     eax, [rax + 4*rax]      # 5 times the row: ten bytes a row
         fld     tbyte ptr [2*rax + vorn_ten_powers]  # 10^n
         ret
-1:      call    vorn_clamp_exponent     # x            as in exp
+1:      below   vorn_exp_bounds + 8, 2f
+        .rept   4
+        push    rax                     # 16 bytes at [rsp] in either mode
+        .endr
+        reduce_by vorn_exp10_reduction  # s            s = x - nd log10(2)/256
+        fld     tbyte ptr [vorn_ln_ten] # ln10 s
+        fmulp   st(1), st               # r
+        exp_of_reduced 0                # T2u T2
+        faddp   st(1), st               # 10^x
+        .rept   4
+        pop     rcx
+        .endr
+        ret
+2:      call    vorn_clamp_exponent     # x            as in exp
         mov     eax, offset vorn_log2_ten
         xor     ecx, ecx                # not halved
         jmp     vorn_exp2_of_product    # 10^x

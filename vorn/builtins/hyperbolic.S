@@ -5,20 +5,12 @@
 
         .text
 
-# v / 2, exactly.                                      v
-# In ST0 v, out ST0 v/2; one x87 register beyond v; no integer register
-# changed.
-        .globl  vorn_half
-vorn_half:
-        fld1                            # 1 v
-        fchs                            # -1 v
-        fxch    st(1)                   # v -1
-        fscale                          # v/2 -1
-        fstp    st(1)                   # v/2
-        ret
-
 # On |x|: for x far below 0, e^x - 1 rounds to -1 and u/(u+1) would divide
-# by zero (or lose every digit just above that).
+# by zero (or lose every digit just above that). (e^|x| - e^-|x|)/2 is
+# taken from u = e^|x| - 1 as u - u^2/(2(u+1)) below u = 1: near 0 the
+# second term is u/2 times u, so its roundings hardly reach the result,
+# which keeps u's own accuracy and one rounding more; and from u = 1 on as
+# (u + u/(u+1))/2, where the second term is the smaller.
         .globl  vorn_sinh
 vorn_sinh:                              # x
         fxam                            # C1 = sign of x
@@ -31,12 +23,23 @@ vorn_sinh:                              # x
         jz      2f
         call    vorn_half_exp           # sinh |x|     (e^-|x| is below its last bit)
         jmp     1f
-2:      call    vorn_expm1              # u            u = e^|x| - 1
+2:      xor     ecx, ecx                # |x| >= 0
+        call    vorn_expm1              # u            u = e^|x| - 1
         fld1                            # 1 u
-        fadd    st, st(1)               # u+1 u
+        fucomi  st, st(1)               # 1 u          flags: 1 against u
+        jbe     4f                      # u >= 1
+        fmul    st, st(1)               # u u          (1 times u)
+        fmul    st, st(0)               # u^2 u
+        fld1                            # 1 u^2 u
+        fadd    st, st(2)               # u+1 u^2 u
+        fdivp   st(1), st               # u^2/(u+1) u
+        fmul    dword ptr [vorn_exp_shifts + 16]  # d u   halved, exactly
+        fsubp   st(1), st               # sinh |x|     u - u^2/(2(u+1))
+        jmp     1f
+4:      fadd    st, st(1)               # u+1 u
         fdivr   st, st(1)               # u/(u+1) u
         faddp   st(1), st               # u + u/(u+1)  = e^|x| - e^-|x|
-        call    vorn_half               # sinh |x|
+        fmul    dword ptr [vorn_exp_shifts + 16]  # sinh |x|   halved, exactly
 1:      test    dh, 2
         jz      3f                      # x positive
         fchs                            # sinh x for negative x
@@ -56,13 +59,8 @@ vorn_cosh:                              # x
         fld1                            # 1 v
         fdiv    st, st(1)               # 1/v v
         faddp   st(1), st               # v + 1/v
-        jmp     vorn_half               # cosh x
-
-# e^a / 2 for a large a.                               a
-vorn_half_exp:
-        mov     eax, offset vorn_log2_e
-        mov     ecx, 1                  # halved: 2^(a log2 e - 1)
-        jmp     vorn_exp2_of_product    # e^a / 2
+        fmul    dword ptr [vorn_exp_shifts + 16]  # cosh x     halved, exactly
+        ret
 
 # eax = 1 for a >= the single-precision bound in ecx, else 0; ecx is lost. a
 # In ST0 a (kept), ecx the bound as a single; out eax; one x87 register
@@ -97,6 +95,7 @@ vorn_tanh:                              # x
         jmp     3f
 2:      fchs                            # -|x|
         fadd    st, st(0)               # -2|x|
+        mov     ecx, 4                  # -2|x| <= 0
         call    vorn_expm1              # u            u = e^-2|x| - 1, in (-1, 0]
         fld1                            # 1 u
         fadd    st, st(0)               # 2 u
@@ -181,7 +180,7 @@ vorn_atanh:                             # x
         fdivp   st(1), st               # a/(1-a)      division by zero at a = 1
         fadd    st, st(0)               # 2a/(1-a)     doubled last: 2a could overflow
         call    vorn_log1p              # 2 atanh a    invalid for a > 1
-        call    vorn_half               # atanh a
+        fmul    dword ptr [vorn_exp_shifts + 16]  # atanh a    halved, exactly
         test    ah, 2
         jz      1f                      # x positive
         fchs                            # atanh x for negative x
