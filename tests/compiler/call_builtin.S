@@ -36,4 +36,15 @@ CallBuiltin:
         fninit
         ret
 
+# long double CallBuiltinExtended(uint32_t entry, const long double* a)
+#   edi entry, rsi the one operand. The unit as for CallBuiltin; the result
+#   comes back with all 64 bits, in ST0 as a long double is returned.
+        .globl  CallBuiltinExtended
+CallBuiltinExtended:
+        fninit
+        fld     tbyte ptr [rsi]         # a
+        mov     eax, edi
+        call    rax                     # result
+        ret
+
         .section .note.GNU-stack, "", @progbits

@@ -76,14 +76,14 @@ vorn_log2_ten:
         .globl  vorn_exp_shifts
 vorn_exp_shifts:
         .long   0x5F400000, 0x5B400000, 0x43800000, 0x3F800000, 0x3F000000
-# The table's way serves exp, exp2 and exp10 below these (singles): the
-# result and 2^E stay within the double range.
         .globl  vorn_exp_toward_zero
 vorn_exp_toward_zero:
         .float  -0.5, 0.5               # for x >= 0 and x <= 0: e^x - 1 takes nd toward 0
+# The table's way serves exp, exp2 and exp10 below these (singles): 2^t
+# stays within the unit's range, not a denormal, and n within 2^23.
         .globl  vorn_exp_bounds
 vorn_exp_bounds:
-        .float  708, 1022, 307
+        .float  11355, 16381, 4931
 
 # Read by vorn_power_of_positive: a row of kLog2Row bytes for each 1/256
 # of the significand, made by scripts/log2_table.sollya.

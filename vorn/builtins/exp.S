@@ -136,13 +136,15 @@ vorn_exp2_of_product:                   # x
 # double of it is good to 2^-73) from r rounded to a double, by Estrin's
 # scheme in four registers; the x87 sums u,
 # multiplies and adds in 64 bits, so that the result is off by little more
-# than the last addition's rounding. No microcoded instruction on the way;
-# arguments whose result may leave the double range, and NaNs, take the
-# older way through f2xm1 instead (vorn_exp2_of_product, vorn_exp2_core).
+# than the last addition's rounding. No microcoded instruction on the way
+# where the result is within the double range; beyond it, to the ends of the
+# unit's range, fscale makes 2^E. Infinities, NaNs and arguments whose
+# result lies beyond the unit's range take the older way through f2xm1
+# (vorn_exp2_of_product, vorn_exp2_core), which overflows or goes to 0.
 #
 # The frame, 16 bytes (four pushes):
 #   0  r as a double, then q
-#   8  n as an integer, then 2^E as a double
+#   8  n as an integer, then 2^E as a double (or E as an integer)
 
 # Falls through where |x| is below the single at \bound, else jumps to \far
 # (an infinity or a NaN among them).                   x
@@ -177,7 +179,7 @@ vorn_exp2_of_product:                   # x
 .endm
 
 # From r and n at [rsp+8]: T2 u and T2 for 2^(n/256 - \less) e^r = T2 + T2 u
-# (\less 0 or 1: halved or not), with 2^E at [rsp+8]. The SSE unit takes q
+# (\less 0 or 1: halved or not). The SSE unit takes q
 # at r rounded to a double. For e^x - 1 (\minus 1), where u may be the
 # whole result, the x87 takes q's first term, r^2/2, from r itself and the
 # SSE unit only the rest, which is below 2^-9 of it: a double of it and of r
@@ -188,10 +190,11 @@ vorn_exp2_of_product:                   # x
         mov     ecx, eax
         sar     eax, 8                  # E            n = 256 E + j
         and     ecx, 255                # j
-        add     eax, 1023 - \less       # the biased exponent of 2^E
+        add     eax, 1023 - \less       # the biased exponent of 2^E, halved or not
         movd    xmm1, eax
         psllq   xmm1, 52                # xmm1: 2^E
         movsd   qword ptr [rsp+8], xmm1
+        sub     eax, 1                  # E + 1022, kept to the end
         lea     ecx, [rcx + 2*rcx]      # 3j: the row in quadwords
 .if \minus
         fld     st(0)                   # r r
@@ -228,8 +231,17 @@ vorn_exp2_of_product:                   # x
         fadd    qword ptr [rsp]         # u            u = r + c + q
 .endif
         fld     tbyte ptr [8*rcx + vorn_exp_table]  # T u
+        cmp     eax, 2045
+        ja      1010f                   # 2^E beyond a double's exponents
         fmul    qword ptr [rsp+8]       # T2 u         T2 = T 2^E, exact
-        fmul    st(1), st               # T2 T2u
+        jmp     1011f
+1010:   sub     eax, 1022
+        mov     dword ptr [rsp+8], eax  # E
+        fild    dword ptr [rsp+8]       # E T u
+        fxch    st(1)                   # T E u
+        fscale                          # T2 E u       exact
+        fstp    st(1)                   # T2 u
+1011:   fmul    st(1), st               # T2 T2u
         fxch    st(1)                   # T2u T2
 .endm
 
@@ -249,8 +261,9 @@ vorn_expm1:                             # x
         .endr
         reduce_by vorn_exp_reduction, [rcx + vorn_exp_toward_zero]  # r
         exp_of_reduced 0, 1             # T2u T2
-        cmp     dword ptr [rsp+12], 0x3FE00000  # flags: 2^E's high half against 2^-1's
-        jb      2f                      # E below -1
+        fld     dword ptr [vorn_exp_shifts + 16]  # 1/2 T2u T2
+        fucomip st, st(2)               # T2u T2       flags: 1/2 against T2
+        ja      2f                      # T2 below 1/2: E below -1
         fxch    st(1)                   # T2 T2u
         fsub    dword ptr [vorn_exp_shifts + 12]  # T2-1 T2u   exact
         faddp   st(1), st               # e^x - 1
