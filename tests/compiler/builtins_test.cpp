@@ -262,6 +262,36 @@ TEST(Builtins, PowersAreCorrectlyRoundedWhereTheProductIsLarge) {
   }
 }
 
+// Integral powers up to 64 whose value is no double: squaring them took up
+// to 2n roundings, 0.5248 ulps for pow(57.438900101352445, -64); they go
+// the way of 2^(n log2|a|), good to about 2^-64 of the result, so within
+// 0.501 ulps of the double (the exact value from MPFR). Exact powers stay
+// squarings: ExactWhereTheValueIsADouble.
+TEST(Builtins, IntegralPowersThatAreNoDoubleStayWithinHalfAnUlp) {
+  const struct {
+    double a, n;
+  } kCases[] = {
+      {57.438900101352445, -64}, {57.438900101352445, 64}, {57.438900101352445, 41},
+      {-1.0000001, 63},          {0.7390851332151607, -37}, {-3.0000000000000004, 34},
+      {1.1, 64},                 {10.5, -33},               {3, -21},
+  };
+  mpfr_t a, n, exact, error;
+  mpfr_inits2(256, a, n, exact, error, static_cast<mpfr_ptr>(nullptr));
+  for (const auto& c : kCases) {
+    const double got = Call(Index("pow"), c.a, c.n);
+    mpfr_set_d(a, c.a, MPFR_RNDN);
+    mpfr_set_d(n, c.n, MPFR_RNDN);
+    mpfr_pow(exact, a, n, MPFR_RNDN);
+    mpfr_set_d(error, got, MPFR_RNDN);
+    mpfr_sub(error, error, exact, MPFR_RNDN);
+    // in ulps of the double: exact = m 2^e, 1/2 <= |m| < 1
+    mpfr_mul_2si(error, error, 53 - mpfr_get_exp(exact), MPFR_RNDN);
+    EXPECT_LE(std::fabs(mpfr_get_d(error, MPFR_RNDN)), 0.501)
+        << std::hexfloat << "pow(" << c.a << ", " << c.n << ") = " << got;
+  }
+  mpfr_clears(a, n, exact, error, static_cast<mpfr_ptr>(nullptr));
+}
+
 // atan2 on zeros of either sign, infinities and denormals gives what the C
 // library gives, the sign of a zero result included: the fast way serves
 // finite operands not both 0, the unit's fpatan the rest.

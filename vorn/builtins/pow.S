@@ -42,6 +42,32 @@ vorn_pow:                               # b a
         je      1f                      # a zero: squarings are exact and keep its sign
         cmp     eax, kMostSquaredExponent
         ja      .Lpow_large             # too many squarings to stay accurate
+        # The squarings are exact where a's significand, its trailing zeros
+        # dropped, has k bits with n (k - 1) < 64: a^n's has fewer than 64
+        # then. Where it has more, a^n is no double, and the squarings'
+        # roundings (up to 2n of them) would cost more than 2^(n log2|a|).
+        # A negative b squares 1/a, which is exact only for k = 1.
+        .rept   4
+        push    rax                     # 16 bytes at [rsp] in either mode
+        .endr
+        fld     st(1)                   # a b a
+        fstp    tbyte ptr [rsp]         # b a
+        bsf     ecx, dword ptr [rsp]    # the significand's trailing zeros, ZF where none is set
+        jnz     2f
+        bsf     ecx, dword ptr [rsp+4]
+        add     ecx, 32
+2:      neg     ecx
+        add     ecx, 63                 # k - 1
+        imul    ecx, eax                # n (k - 1)
+        fldz                            # 0 b a
+        fucomip st, st(1)               # b a          flags: 0 against b
+        jb      3f                      # b > 0
+        shl     ecx, 6                  # b < 0: 64 or more unless k = 1
+3:      cmp     ecx, 64
+        .rept   4
+        pop     rcx
+        .endr
+        jae     .Lpow_large             # a^n has 64 bits or more
 1:      fxch    st(1)                   # a b
         fldz                            # 0 a b
         fucomip st, st(2)               # a b          flags: 0 against b
