@@ -28,6 +28,8 @@ vorn_two_over_pi_double:
 # and signs their code reads.
         .balign 8
 #include "vorn/builtins/trig_kernels.inc"
+        .globl  vorn_tan_kernel
+#include "vorn/builtins/tan_kernel.inc"
 #include "vorn/builtins/log_kernel.inc"
         .globl  vorn_ln_near_one
 vorn_ln_near_one:

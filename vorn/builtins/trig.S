@@ -270,40 +270,112 @@ vorn_cos:                               # x
 1:      fcos                            # an infinity's invalid operation, or the NaN
         ret
 
-# 1 and tan r above it, with x = r + n*pi/2 and n mod 4 in eax.   x
-vorn_tan_parts:
+# tan x or cot x from r and n mod 4 in eax, with |r| <= pi/4 and a hair
+# beyond; ecx 0 for tan, 1 for cot. With z = r^2, sin r = r + r z Ps(z),
+# cos r = 1 + z Pc(z) (the kernels of vorn_sin_or_cos_of_reduced) and
+# D = Ps - Pc (vorn_tan_kernel, scripts/tan_kernel.py):
+#   tan r = r + r z D / cos r,   cot r = 1/r - z D / sin r,
+# each a leading term and a correction below a third of the result, so
+# that only the leading term's rounding and the last addition's reach the
+# result in full: a quotient of sin r and cos r would bring both kernels'
+# roundings and its own. tan x is tan r for an even quadrant, -cot r for an
+# odd one; cot x is cot r or -tan r. D and Pc: their four highest
+# coefficients in the SSE unit, the rest on the x87, cos r waiting in
+# memory (80 bits) while D takes the registers.
+#   [rsp]  z as a double   [rsp+8]  z^4 HD   [rsp+16]  z^4 Hc
+#   [rsp+24]  cos r as 80 bits                                   r
+vorn_tan_or_cot_of_reduced:
+        .rept   10
+        push    rdx                     # 40 bytes at [rsp] in either mode
+        .endr
+        xor     ecx, eax                # 1 where the quadrant asks for the cotangent's form
+        fld     st(0)                   # r r
+        fmul    st, st(0)               # z r          z = r^2
+        fst     qword ptr [rsp]         # z r
+        movsd   xmm0, qword ptr [rsp]   # xmm0: z
+        movsd   xmm1, qword ptr [vorn_tan_kernel]  # xmm1: hd
+        movsd   xmm2, qword ptr [vorn_cos_kernel]  # xmm2: hc
+        .irp    k, 1, 2, 3
+        mulsd   xmm1, xmm0
+        addsd   xmm1, qword ptr [vorn_tan_kernel + 8*\k]  # xmm1: hd = hd*z + next
+        mulsd   xmm2, xmm0
+        addsd   xmm2, qword ptr [vorn_cos_kernel + 8*\k]  # xmm2: hc = hc*z + next
+        .endr
+        mulsd   xmm0, xmm0              # xmm0: z^2
+        mulsd   xmm0, xmm0              # xmm0: z^4
+        mulsd   xmm1, xmm0              # xmm1: z^4 HD
+        mulsd   xmm2, xmm0              # xmm2: z^4 Hc
+        movsd   qword ptr [rsp+8], xmm1
+        movsd   qword ptr [rsp+16], xmm2
+        fld     qword ptr [vorn_cos_kernel + 32]  # p z r   the fifth coefficient
+        .irp    k, 5, 7, 9
+        fmul    st, st(1)               # p*z z r
+        fadd    qword ptr [vorn_cos_kernel + 8*\k + 8]  # p z r   the low part,
+        fadd    qword ptr [vorn_cos_kernel + 8*\k]      # p z r   then the high
+        .endr
+        fadd    qword ptr [rsp+16]      # Pc z r
+        fmul    st, st(1)               # z*Pc z r
+        fadd    dword ptr [vorn_exp_shifts + 12]  # cos r  z r      1 + z Pc
+        fstp    tbyte ptr [rsp+24]      # z r
+        fld     qword ptr [vorn_tan_kernel + 32]  # p z r
+        .irp    k, 5, 7, 9
+        fmul    st, st(1)               # p*z z r
+        fadd    qword ptr [vorn_tan_kernel + 8*\k + 8]  # p z r
+        fadd    qword ptr [vorn_tan_kernel + 8*\k]      # p z r
+        .endr
+        fadd    qword ptr [rsp+8]       # D z r
+        fmulp   st(1), st               # N r          N = z D
+        test    ecx, 1
+        jnz     1f
+        fld     tbyte ptr [rsp+24]      # cos r  N r
+        fdivp   st(1), st               # N/cos r  r
+        fmul    st, st(1)               # r N/cos r  r
+        faddp   st(1), st               # tan r
+        jmp     2f
+1:      fldz                            # 0 N r
+        fucomip st, st(2)               # N r          ZF: r is 0
+        je      3f
+        fld     tbyte ptr [rsp+24]      # cos r  N r
+        fadd    st, st(1)               # cos r+N  N r
+        fmul    st, st(2)               # sin r  N r   r (cos r + z D) = r (1 + z Ps)
+        fdivp   st(1), st               # N/sin r  r
+        fld1                            # 1 N/sin r  r
+        fdivrp  st(2), st               # N/sin r  1/r
+        fsubp   st(1), st               # cot r
+2:      and     eax, 1
+        add     eax, eax                # 2 for an odd quadrant
+        fmul    dword ptr [4*rax + vorn_quadrant_signs]  # tan x or cot x
+        .rept   10
+        pop     rdx
+        .endr
+        ret
+3:      fstp    st(0)                   # r            (0/0 would be the invalid operation)
+        fld1                            # 1 r
+        fdivrp  st(1), st               # 1/r          division by zero
+        jmp     2b
+
+        .globl  vorn_tan
+vorn_tan:                               # x
         call    vorn_reduces
         cmp     eax, 3
         je      1f
         call    vorn_reduce             # r            eax = n mod 4
-        fptan                           # 1 tan r
-        ret
-1:      xor     eax, eax                # n = 0
-        fptan                           # an infinity's invalid operation, or the NaN
-        ret
-
-# tan x = tan r for an even quadrant, -1/tan r for an odd one.
-        .globl  vorn_tan
-vorn_tan:                               # x
-        call    vorn_tan_parts          # 1 tan r
-        test    eax, 1
-        jnz     1f
+        xor     ecx, ecx                # the tangent
+        jmp     vorn_tan_or_cot_of_reduced  # tan x
+1:      fptan                           # 1 x          an infinity's invalid operation, or the NaN
         fstp    st(0)                   # tan x
         ret
-1:      fdivrp  st(1), st               # 1/tan r
-        fchs                            # -1/tan r
-        ret
 
-# cot x = 1/tan r for an even quadrant, -tan r for an odd one.
         .globl  vorn_cot
 vorn_cot:                               # x
-        call    vorn_tan_parts          # 1 tan r
-        test    eax, 1
-        jnz     1f
-        fdivrp  st(1), st               # 1/tan x
-        ret
-1:      fstp    st(0)                   # tan r
-        fchs                            # -tan r
+        call    vorn_reduces
+        cmp     eax, 3
+        je      1f
+        call    vorn_reduce             # r            eax = n mod 4
+        mov     ecx, 1                  # the cotangent
+        jmp     vorn_tan_or_cot_of_reduced  # cot x
+1:      fptan                           # 1 x          an infinity's invalid operation, or the NaN
+        fdivrp  st(1), st               # cot x
         ret
 
         .section .note.GNU-stack, "", @progbits
