@@ -88,7 +88,8 @@ vorn_arctangent:                        # x y
         fdivrp  st(1), st               # a            a = m/M
         fld     st(0)                   # a a
         fmul    dword ptr [vorn_atan_rows]  # 256a a
-        frndint                         # j a
+        fadd    dword ptr [vorn_exp_shifts]  # 256a+M a    M = 3*2^62: rounded to an integer,
+        fsub    dword ptr [vorn_exp_shifts]  # j a         as frndint would, without its microcode
         fist    dword ptr [rsp]         # j a
         fmul    dword ptr [vorn_atan_rows + 4]  # c a   c = j/256
         fld     st(0)                   # c c a

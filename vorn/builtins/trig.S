@@ -159,7 +159,8 @@ vorn_reduce_half_pi:
         fld     qword ptr [vorn_two_over_pi_double]  # 2/pi x
         fmul    st, st(1)               # 2x/pi x      n need only be the nearest but
                                         #              for a hair: r may pass pi/4 by 2^-24
-        frndint                         # n x
+        fadd    dword ptr [vorn_exp_shifts]  # 2x/pi+M x   M = 3*2^62: rounded to an integer,
+        fsub    dword ptr [vorn_exp_shifts]  # n x         as frndint would, without its microcode
         fist    dword ptr [rsp]         # n x
         mov     edx, dword ptr [rsp]    # n
         .irp    k, 0, 1
