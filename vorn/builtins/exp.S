@@ -65,67 +65,6 @@ vorn_exp2_core:
         pop     rcx
         ret
 
-# 2^(x*c), or with ecx = 1 2^(x*c - 1), for the constant c = ch + cl whose
-# two doubles eax points at, ch with 32 significant bits. Halving before the
-# scale lets only a result beyond the unit's range overflow. x*c rounded to
-# 64 bits would be off by |x*c| 2^-64, a third of an ulp of the result at the
-# double range's end: so x is split into xh, x rounded to 24 bits, and the
-# rest; xh*ch is exact, and the rest goes into the fraction only: t = n + f
-# with |f| <= 1/2 to about 2^-64 of 1. (xh goes through a single-precision
-# store: an 80-bit store with its low half cleared and read back costs a
-# failed store forwarding, three times the whole routine.) Where |x*ch|
-# reaches 2^16 the result is beyond the x87's range either way, and x*c
-# alone serves.
-#   [rsp]  xh as a single
-# In ST0 x, eax the address of ch and cl, ecx 0 or 1; out ST0; two x87
-# registers beyond x; eax, ecx and flags changed.
-        .globl  vorn_exp2_of_product
-vorn_exp2_of_product:                   # x
-        push    rax
-        push    rax                     # 8 bytes at [rsp] in either mode
-        fld     st(0)                   # x x
-        fmul    qword ptr [rax]         # x*ch x
-        fabs                            # |x*ch| x
-        mov     dword ptr [rsp], kSingle2To16
-        fld     dword ptr [rsp]         # 2^16 |x*ch| x
-        fucomip st, st(1)               # |x*ch| x     flags: 2^16 against |x*ch|
-        fstp    st(0)                   # x
-        jbe     1f                      # |x*ch| >= 2^16, or not a number
-        fst     dword ptr [rsp]         # x            x rounded to 24 bits
-        fld     dword ptr [rsp]         # xh x
-        fsub    st(1), st               # xh xl        xl = x - xh, exact
-        fld     qword ptr [rax]         # ch xh xl
-        fadd    qword ptr [rax+8]       # c xh xl      c = ch + cl to 64 bits
-        fmulp   st(2), st               # xh xl*c
-        fld     qword ptr [rax+8]       # cl xh xl*c
-        fmul    st, st(1)               # xh*cl xh xl*c
-        faddp   st(2), st               # xh s         s = xl*c + xh*cl, small
-        fmul    qword ptr [rax]         # p s          p = xh*ch, exact
-        fld     st(0)                   # p p s
-        frndint                         # n p s
-        fsub    st(1), st               # n p-n s      exact
-        fxch    st(1)                   # p-n n s
-        faddp   st(2), st               # n f          f = p - n + s
-        single_power_of_two
-        fxch    st(1)                   # f n
-        f2xm1                           # 2^f-1 n
-        fld1                            # 1 2^f-1 n
-        faddp   st(1), st               # 2^f n
-        scale_by_two_power              # 2^t n        halved by ecx
-        fstp    st(1)                   # 2^t
-        jmp     2f
-1:      fld     qword ptr [rax]         # ch x
-        fadd    qword ptr [rax+8]       # c x
-        fmulp   st(1), st               # x*c
-        test    ecx, ecx
-        jz      3f
-        fld1                            # 1 t
-        fsubp   st(1), st               # t-1
-3:      call    vorn_exp2_core          # 2^t
-2:      pop     rcx
-        pop     rcx
-        ret
-
 # ------------------------------------------------ through the table of 2^(j/256)
 #
 # 2^t = 2^(n/256) e^r with n the integer nearest 256 t and |r| <= ln(2)/512:
@@ -244,6 +183,71 @@ vorn_exp2_of_product:                   # x
 1011:   fmul    st(1), st               # T2 T2u
         fxch    st(1)                   # T2u T2
 .endm
+
+# 2^(x*c), or with ecx = 1 2^(x*c - 1), for the constant c = ch + cl whose
+# two doubles eax points at, ch with 32 significant bits. Halving before the
+# scale lets only a result beyond the unit's range overflow. x*c rounded to
+# 64 bits would be off by |x*c| 2^-64, a third of an ulp of the result at the
+# double range's end: so x is split into xh, x rounded to 24 bits, and the
+# rest; xh*ch is exact, and the rest goes into the fraction only: t = n + f
+# with |f| <= 1/512 to about 2^-64 of 1, and 2^t through the table of
+# 2^(j/256) below. (xh goes through a single-precision store: an 80-bit
+# store with its low half cleared and read back costs a failed store
+# forwarding, three times the whole routine.) Where |x*ch| reaches 2^16 the
+# result is beyond the x87's range either way, and x*c alone serves.
+#   [rsp]  xh as a single; then the frame of exp_of_reduced
+# In ST0 x, eax the address of ch and cl, ecx 0 or 1; out ST0; two x87
+# registers beyond x; eax, ecx and flags changed (edx kept).
+        .globl  vorn_exp2_of_product
+vorn_exp2_of_product:                   # x
+        .rept   4
+        push    rax                     # 16 bytes at [rsp] in either mode
+        .endr
+        fld     st(0)                   # x x
+        fmul    qword ptr [rax]         # x*ch x
+        fabs                            # |x*ch| x
+        mov     dword ptr [rsp], kSingle2To16
+        fld     dword ptr [rsp]         # 2^16 |x*ch| x
+        fucomip st, st(1)               # |x*ch| x     flags: 2^16 against |x*ch|
+        fstp    st(0)                   # x
+        jbe     1f                      # |x*ch| >= 2^16, or not a number
+        fst     dword ptr [rsp]         # x            x rounded to 24 bits
+        fld     dword ptr [rsp]         # xh x
+        fsub    st(1), st               # xh xl        xl = x - xh, exact
+        fld     qword ptr [rax]         # ch xh xl
+        fadd    qword ptr [rax+8]       # c xh xl      c = ch + cl to 64 bits
+        fmulp   st(2), st               # xh xl*c
+        fld     qword ptr [rax+8]       # cl xh xl*c
+        fmul    st, st(1)               # xh*cl xh xl*c
+        faddp   st(2), st               # xh s         s = xl*c + xh*cl
+        fmul    qword ptr [rax]         # p s          p = xh*ch, exact
+        fld     st(0)                   # p p s
+        fadd    st, st(2)               # t p s        t = p + s, rounded
+        fadd    dword ptr [vorn_exp_shifts + 4]  # t+M p s   M = 3*2^54: rounded to a multiple of 1/256
+        fsub    dword ptr [vorn_exp_shifts + 4]  # k p s
+        fsub    st(1), st               # k p-k s      exact
+        fmul    dword ptr [vorn_exp_shifts + 8]  # nd p-k s  nd = 256 k
+        fistp   dword ptr [rsp+8]       # p-k s
+        faddp   st(1), st               # f            f = p - k + s: |f| <= 1/512 and a hair
+        fldln2                          # ln2 f
+        fmulp   st(1), st               # r            r = f ln 2
+        shl     ecx, 8
+        sub     dword ptr [rsp+8], ecx  # n            less 256 where halved
+        exp_of_reduced 0                # T2u T2
+        faddp   st(1), st               # 2^t
+        jmp     2f
+1:      fld     qword ptr [rax]         # ch x
+        fadd    qword ptr [rax+8]       # c x
+        fmulp   st(1), st               # x*c
+        test    ecx, ecx
+        jz      3f
+        fld1                            # 1 t
+        fsubp   st(1), st               # t-1
+3:      call    vorn_exp2_core          # 2^t
+2:      .rept   4
+        pop     rcx
+        .endr
+        ret
 
 # e^x - 1, accurate near 0: (T2 - 1) + T2 u where T2 - 1 is exact (E from
 # -1 on), (T2 + T2 u) - 1 below that, where the result is below -1/2 and
