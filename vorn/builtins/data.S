@@ -67,7 +67,8 @@ vorn_log2_ten:
 # Read by the exp family's way through the table (exp.S), made by
 # scripts/exp_table.sollya; and the constants that code takes beside it:
 # 3*2^62 and 3*2^54, which an x87 sum rounds to an integer or to a multiple
-# of 1/256; 256; 1; and 1/2 (which the hyperbolic functions halve by).
+# of 1/256; 256; 1; 1/2 (which the hyperbolic functions halve by); and
+# 2^62, below which the first rounds to an integer.
         .globl  vorn_exp_kernel
         .globl  vorn_exp_reduction
         .globl  vorn_exp10_reduction
@@ -77,7 +78,7 @@ vorn_log2_ten:
         .balign 4
         .globl  vorn_exp_shifts
 vorn_exp_shifts:
-        .long   0x5F400000, 0x5B400000, 0x43800000, 0x3F800000, 0x3F000000
+        .long   0x5F400000, 0x5B400000, 0x43800000, 0x3F800000, 0x3F000000, 0x5E800000
         .globl  vorn_exp_toward_zero
 vorn_exp_toward_zero:
         .float  -0.5, 0.5               # for x >= 0 and x <= 0: e^x - 1 takes nd toward 0

@@ -13,8 +13,17 @@
         .globl  vorn_pow
 vorn_pow:                               # b a
         fld     st(0)                   # b b a
-        frndint                         # [b] b a
-        fucomip st, st(1)               # b a          flags: [b] against b
+        fabs                            # |b| b a
+        fld     dword ptr [vorn_exp_shifts + 20]  # 2^62 |b| b a
+        fucomip st, st(1)               # |b| b a      flags: 2^62 against |b|
+        fstp    st(0)                   # b a
+        fld     st(0)                   # b b a
+        jbe     1f                      # |b| >= 2^62, or not a number
+        fadd    dword ptr [vorn_exp_shifts]  # b+M b a   M = 3*2^62: rounded to an integer
+        fsub    dword ptr [vorn_exp_shifts]  # [b] b a   as frndint would, without its microcode
+        jmp     2f
+1:      frndint                         # [b] b a
+2:      fucomip st, st(1)               # b a          flags: [b] against b
         jne     .Lpow_real              # b not integral
         jp      .Lpow_real              # b not a number
         fldz                            # 0 b a
