@@ -67,19 +67,20 @@ vorn_exp2_core:
 
 # ------------------------------------------------ through the table of 2^(j/256)
 #
-# 2^t = 2^(n/256) e^r with n the integer nearest 256 t and |r| <= ln(2)/512:
+# 2^t = 2^(n/256) e^r with n the integer nearest 256 t and |r| <= ln(2)/512
+# (e^x - 1 takes n toward 0: |r| < ln(2)/256, which q covers too):
 # 2^(n/256) = 2^E T (1 + c) from row j of vorn_exp_table (n = 256 E + j), and
 # e^r = 1 + r + q(r), q from vorn_exp_kernel (scripts/exp_table.sollya). So
 # 2^t = T2 + T2 u with T2 = T 2^E (exact) and u = c + r + q. The x87 takes t
-# apart and keeps r to about 2^-73; the SSE unit sums q (below 2^-20, so a
-# double of it is good to 2^-73) from r rounded to a double, by Estrin's
-# scheme in four registers; the x87 sums u,
-# multiplies and adds in 64 bits, so that the result is off by little more
-# than the last addition's rounding. No microcoded instruction on the way
-# where the result is within the double range; beyond it, to the ends of the
-# unit's range, fscale makes 2^E. Infinities, NaNs and arguments whose
-# result lies beyond the unit's range take the older way through f2xm1
-# (vorn_exp2_of_product, vorn_exp2_core), which overflows or goes to 0.
+# apart and keeps r to about 2^-73; the SSE unit sums q (below 2^-19, so a
+# double of it is good to 2^-72) from r rounded to a double, by Estrin's
+# scheme in four registers; the x87 sums u, multiplies and adds in 64 bits,
+# so that the result is off by little more than the last addition's
+# rounding. No microcoded instruction on the way where the result is within
+# the double range; beyond it, to the ends of the unit's range, fscale makes
+# 2^E. Only infinities, NaNs and arguments whose result lies far beyond the
+# unit's range take the older way through f2xm1 (vorn_exp2_core), which
+# overflows or goes to 0.
 #
 # The frame, 16 bytes (four pushes):
 #   0  r as a double, then q
@@ -185,13 +186,13 @@ vorn_exp2_core:
 .endm
 
 # 2^(x*c), or with ecx = 1 2^(x*c - 1), for the constant c = ch + cl whose
-# two doubles eax points at, ch with 32 significant bits. Halving before the
+# two doubles eax points at, ch of 40 significant bits at most. Halving before the
 # scale lets only a result beyond the unit's range overflow. x*c rounded to
 # 64 bits would be off by |x*c| 2^-64, a third of an ulp of the result at the
 # double range's end: so x is split into xh, x rounded to 24 bits, and the
-# rest; xh*ch is exact, and the rest goes into the fraction only: t = n + f
-# with |f| <= 1/512 to about 2^-64 of 1, and 2^t through the table of
-# 2^(j/256) below. (xh goes through a single-precision store: an 80-bit
+# rest; xh*ch is exact, and the rest goes into the fraction only: t = k + f
+# with k a multiple of 1/256 and |f| <= 1/512 to about 2^-64 of 1, and 2^t
+# through the table of 2^(j/256) below. (xh goes through a single-precision store: an 80-bit
 # store with its low half cleared and read back costs a failed store
 # forwarding, three times the whole routine.) Where |x*ch| reaches 2^16 the
 # result is beyond the x87's range either way, and x*c alone serves.
