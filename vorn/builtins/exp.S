@@ -260,6 +260,9 @@ vorn_exp2_of_product:                   # x
 # changed (edx kept: sinh and tanh hold a sign there).
         .globl  vorn_expm1
 vorn_expm1:                             # x
+        fldz                            # 0 x
+        fucomip st, st(1)               # x            ZF: x is 0 (or not a number)
+        je      4f                      # e^0 - 1 is 0, of the sign of x: r + w would be +0
         below   vorn_exp_bounds, 1f
         .rept   4
         push    rax                     # 16 bytes at [rsp] in either mode
@@ -284,7 +287,7 @@ vorn_expm1:                             # x
         call    vorn_exp2_of_product    # e^x          t kept to 2^-64 of 1
         fld1                            # 1 e^x
         fsubp   st(1), st               # e^x-1
-        ret
+4:      ret
 
         .globl  vorn_exp
 vorn_exp:                               # x
