@@ -158,6 +158,7 @@ int main(int argc, char** argv) {
               "libm", "ratio", "through", "latency");
   std::mt19937_64 random(20261216);
   static double args[kArguments];
+  double logThroughput = 0, logLatency = 0;  // sums of log(ours / C library)
   for (const Row& row : kRows) {
     std::uniform_real_distribution<double> draw(row.low, row.high);
     for (double& a : args) a = draw(random);
@@ -170,6 +171,11 @@ int main(int argc, char** argv) {
       std::printf(" %8.2f %8.2f\n", best.rawThroughput, best.rawLatency);
     else
       std::printf(" %8s %8s\n", "-", "-");
+    logThroughput += std::log(best.oursThroughput / best.libmThroughput);
+    logLatency += std::log(best.oursLatency / best.libmLatency);
   }
+  const int count = int(sizeof kRows / sizeof kRows[0]);
+  std::printf("geomean of ours / C library over %d built-ins: throughput %.2f, latency %.2f\n",
+              count, std::exp(logThroughput / count), std::exp(logLatency / count));
   return 0;
 }

@@ -172,9 +172,13 @@ extern const char* const ExprFunctionNames[];
 // Generated code calls through these slots by address (sqrt, sqr, abs, round
 // and neg, each one x87 instruction, are written in line instead). A built-in
 // takes its operand(s) on the x87 stack, the first of two in ST(1), and leaves
-// its result in ST(0). It may change eax, ecx, edx and xmm0 to xmm2, as any
-// callee may, and keeps every other register; a routine that calls one is
-// such a callee too.
+// its result in ST(0). It may change eax, ecx, edx and xmm0 to xmm7, as any
+// callee may (the 32-bit conventions and the x86-64 System V convention
+// both leave all eight SSE registers to the callee), and keeps every other
+// register; a routine that calls one is such a callee too. Generated
+// routines keep nothing in the SSE registers, and neither the runner's
+// guarded call (plain C++ calls) nor the bench's user functions hold a value
+// there across a call.
 extern const uint32_t ExprFunctionTable[];
 
 // Records in definition order; a record with an empty name ends each table.

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes vorn/ten_powers.inc: 10^n for n from -350 to 350 as x87 extended
+"""Writes vorn/builtins/ten_powers.inc: 10^n for n from -350 to 350 as x87 extended
 values, the table through which exp10 of an integer is correct. Each value
 is rounded to odd at 64 bits (the significand truncated, its last bit set
 where anything was cut off): exact where 10^n has 64 bits or fewer, and
@@ -8,7 +8,7 @@ lies within 2^-64 of a midpoint between two doubles, as 10^126 does. Each
 entry is ten bytes: the significand, then the biased exponent, as the unit
 stores them.
 
-    python3 scripts/ten_powers.py > vorn/ten_powers.inc
+    python3 scripts/ten_powers.py > vorn/builtins/ten_powers.inc
 """
 
 from fractions import Fraction

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes vorn/two_over_pi.inc: the bits of 2/pi that the large-argument
-reduction of sin, cos, tan and cot reads, as .long rows for builtins.S.
+"""Writes vorn/builtins/two_over_pi.inc: the bits of 2/pi that the large-argument
+reduction of sin, cos, tan and cot reads, as .long rows for vorn/builtins/trig.S.
 
 Limb i holds bits 32i to 32i+31 of the table, most significant first. Bits
 0 to 62 are zero padding and bit 63 is the units bit (0), so bit 63 + k is
@@ -8,7 +8,7 @@ the k-th bit of 2/pi after the binary point. 520 limbs cover every exponent
 of an x87 extended value. pi comes from Machin's formula in integers, with
 guard bits well beyond the last bit written.
 
-    python3 scripts/two_over_pi.py > vorn/two_over_pi.inc
+    python3 scripts/two_over_pi.py > vorn/builtins/two_over_pi.inc
 """
 
 LIMBS = 520

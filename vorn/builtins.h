@@ -1,7 +1,7 @@
 // The built-in functions as the compiler consults them, made from the one
 // list in builtins.def, which also makes ExprFunctionNames (tables.cpp) and
-// ExprFunctionTable (builtins.S). The x87 routines themselves are in
-// builtins.S.
+// ExprFunctionTable (builtins/data.S). The x87 routines themselves are in
+// builtins/, a file per family.
 #pragma once
 
 #include <cstdint>

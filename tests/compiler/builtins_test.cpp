@@ -2,11 +2,13 @@
 // functions, the domain faults the unit itself raises, and the register
 // column of the built-in table.
 #include <gtest/gtest.h>
+#include <mpfr.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <random>
 #include <vector>
 
 #include "compiler/vorn.h"
@@ -15,6 +17,15 @@
 
 extern "C" double CallBuiltin(uint32_t entry, double a, double b, int operands, int occupied,
                               uint16_t* status);
+extern "C" void CallBuiltinExtended(uint32_t entry, const long double* a, const long double* b, int operands,
+                                    long double* result);
+
+// A one-operand built-in's result with all 64 bits.
+static long double CallBuiltinExtended(uint32_t entry, long double a) {
+  long double result = 0;
+  CallBuiltinExtended(entry, &a, nullptr, 1, &result);
+  return result;
+}
 
 namespace {
 
@@ -259,6 +270,36 @@ TEST(Builtins, PowersAreCorrectlyRoundedWhereTheProductIsLarge) {
   }
 }
 
+// Integral powers up to 64 whose value is no double: squaring them took up
+// to 2n roundings, 0.5248 ulps for pow(57.438900101352445, -64); they go
+// the way of 2^(n log2|a|), good to about 2^-64 of the result, so within
+// 0.501 ulps of the double (the exact value from MPFR). Exact powers stay
+// squarings: ExactWhereTheValueIsADouble.
+TEST(Builtins, IntegralPowersThatAreNoDoubleStayWithinHalfAnUlp) {
+  const struct {
+    double a, n;
+  } kCases[] = {
+      {57.438900101352445, -64}, {57.438900101352445, 64}, {57.438900101352445, 41},
+      {-1.0000001, 63},          {0.7390851332151607, -37}, {-3.0000000000000004, 34},
+      {1.1, 64},                 {10.5, -33},               {3, -21},
+  };
+  mpfr_t a, n, exact, error;
+  mpfr_inits2(256, a, n, exact, error, static_cast<mpfr_ptr>(nullptr));
+  for (const auto& c : kCases) {
+    const double got = Call(Index("pow"), c.a, c.n);
+    mpfr_set_d(a, c.a, MPFR_RNDN);
+    mpfr_set_d(n, c.n, MPFR_RNDN);
+    mpfr_pow(exact, a, n, MPFR_RNDN);
+    mpfr_set_d(error, got, MPFR_RNDN);
+    mpfr_sub(error, error, exact, MPFR_RNDN);
+    // in ulps of the double: exact = m 2^e, 1/2 <= |m| < 1
+    mpfr_mul_2si(error, error, 53 - mpfr_get_exp(exact), MPFR_RNDN);
+    EXPECT_LE(std::fabs(mpfr_get_d(error, MPFR_RNDN)), 0.501)
+        << std::hexfloat << "pow(" << c.a << ", " << c.n << ") = " << got;
+  }
+  mpfr_clears(a, n, exact, error, static_cast<mpfr_ptr>(nullptr));
+}
+
 // atan2 on zeros of either sign, infinities and denormals gives what the C
 // library gives, the sign of a zero result included: the fast way serves
 // finite operands not both 0, the unit's fpatan the rest.
@@ -404,12 +445,90 @@ TEST(Builtins, OddAndEvenSymmetries) {
       if (std::isnan(plus)) continue;  // outside the domain (asin, atanh)
       EXPECT_EQ(UlpDistance(minus, -plus), 0) << name << "(" << x << ")";
       EXPECT_NE(std::signbit(minus), std::signbit(plus)) << name << "(" << x << ")";
+      if (x == 0) EXPECT_FALSE(std::signbit(plus)) << name << "(+0) is +0";
     }
     for (const char* name : kEven) {
       const double plus = Call(Index(name), x);
       if (std::isinf(plus)) continue;  // cosh beyond the double range
       EXPECT_EQ(UlpDistance(Call(Index(name), -x), plus), 0) << name << "(" << x << ")";
     }
+  }
+}
+
+// An expression goes on computing with a built-in's result in all 64 bits
+// of the unit (exp(x)-1, ln(x)*1e6), so the exp family is held to the unit's
+// precision, not only to the double: its result, before any store, against
+// MPFR, in units of the 64-bit last place. Arguments are 64-bit values (a
+// double with its 11 extra bits drawn too), over the ranges each built-in
+// takes, next to the bounds where the way changes (the table's way ends at
+// 708, 1022 and 307; e^x - 1's n moves at multiples of ln(2)/256), and at
+// the other ways' edges.
+//
+// The bounds follow from the roundings. exp, exp2, exp10: the last addition
+// rounds once (1/2); r is kept to 2^-73, c to 2^-106, q to 2^-68 of itself
+// (below 2^-77 of the result), and the other three roundings fall on terms
+// below 2^-8 of the result: 2^-6 at most in all, so 0.52. sinh, cosh, tanh:
+// e^x - 1 is off by at most 5/4 (r, u = r + w and its last addition, each
+// on a term no larger than the result, r^2/2 and the rest below 2^-8 of
+// it), then up to three roundings of at most 1/2 on terms no larger than
+// the result; 3.
+struct ExtendedRange {
+  const char* name;
+  long double low, high;
+  double bound;  // in 64-bit ulps
+};
+const ExtendedRange kExtendedRanges[] = {
+    {"exp", -1, 1, 0.52},          {"exp", -707.99L, 707.99L, 0.52},
+    {"exp", 707.9L, 708.1L, 0.52}, {"exp", -708.1L, -707.9L, 0.52},
+    {"exp", 708, 11355, 0.52},     {"exp", -1e-3L, 1e-3L, 0.52},
+    {"exp2", -1, 1, 0.52},         {"exp2", -1021.9L, 1021.9L, 0.52},
+    {"exp2", 1021.9L, 1022.1L, 0.52}, {"exp2", -16000, -1022, 0.52},
+    {"exp10", -1, 1, 0.52},        {"exp10", -306.9L, 306.9L, 0.52},
+    {"exp10", 306.9L, 307.1L, 0.52}, {"exp10", -4000, -307, 0.52},
+    {"sinh", -0.01L, 0.01L, 3},    {"sinh", -0.7L, 0.7L, 3},
+    {"sinh", -40, 40, 3},          {"sinh", 31.9L, 32.1L, 3},
+    {"cosh", -0.01L, 0.01L, 3},    {"cosh", -40, 40, 3},
+    {"tanh", -0.01L, 0.01L, 3},    {"tanh", -1, 1, 3},
+    {"tanh", -20, 20, 3},
+};
+
+double ErrorInExtendedUlps(const char* name, long double a, long double got) {
+  mpfr_t x, y, g;
+  mpfr_inits2(256, x, y, g, static_cast<mpfr_ptr>(nullptr));
+  mpfr_set_ld(x, a, MPFR_RNDN);
+  if (strcmp(name, "exp") == 0) mpfr_exp(y, x, MPFR_RNDN);
+  if (strcmp(name, "exp2") == 0) mpfr_exp2(y, x, MPFR_RNDN);
+  if (strcmp(name, "exp10") == 0) mpfr_exp10(y, x, MPFR_RNDN);
+  if (strcmp(name, "sinh") == 0) mpfr_sinh(y, x, MPFR_RNDN);
+  if (strcmp(name, "cosh") == 0) mpfr_cosh(y, x, MPFR_RNDN);
+  if (strcmp(name, "tanh") == 0) mpfr_tanh(y, x, MPFR_RNDN);
+  mpfr_set_ld(g, got, MPFR_RNDN);
+  mpfr_sub(g, g, y, MPFR_RNDN);
+  mpfr_mul_2si(g, g, 64 - mpfr_get_exp(y), MPFR_RNDN);  // y = m 2^e, 1/2 <= m < 1
+  const double error = std::fabs(mpfr_get_d(g, MPFR_RNDN));
+  mpfr_clears(x, y, g, static_cast<mpfr_ptr>(nullptr));
+  return error;
+}
+
+TEST(Builtins, TheExpFamilyKeepsTheUnitsPrecision) {
+  std::mt19937_64 random(20261217);
+  for (const ExtendedRange& range : kExtendedRanges) {
+    const uint32_t entry = ExprFunctionTable[Index(range.name)];
+    double worst = 0;
+    long double worstAt = 0;
+    for (int i = 0; i < 2000; ++i) {
+      const double unit = double(random() >> 11) * 0x1p-53;
+      long double a = range.low + (range.high - range.low) * unit;
+      uint64_t significand;
+      std::memcpy(&significand, &a, sizeof significand);
+      significand ^= random() & 0x7FF;  // the bits below a double's
+      std::memcpy(&a, &significand, sizeof significand);
+      const double error = ErrorInExtendedUlps(range.name, a, CallBuiltinExtended(entry, a));
+      if (error > worst) worst = error, worstAt = a;
+    }
+    EXPECT_LE(worst, range.bound) << range.name << " on [" << double(range.low) << ", "
+                                  << double(range.high) << "]: " << worst << " ulps at "
+                                  << double(worstAt);
   }
 }
 

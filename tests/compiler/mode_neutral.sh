@@ -10,8 +10,10 @@ library="$2"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-ar x "$library" builtins.S.o
-listing() { "$objdump" -d -M intel "$@" builtins.S.o | awk -F'\t' 'NF >= 3 { print $1 $3 }' | sed 's/ *$//'; }
+ar x "$library"
+objects=(*.S.o)
+[ -e "${objects[0]}" ] || { echo "no assembly objects in $library"; exit 1; }
+listing() { "$objdump" -d -M intel "$@" "${objects[@]}" | awk -F'\t' 'NF >= 3 { print $1 $3 }' | sed 's/ *$//'; }
 listing | sed -E 's/\br([abcd]x|sp)\b/e\1/g' > 64.txt
 listing -m i386 | sed -E 's/\[eiz\*1\+(0x[0-9a-f]+)\]/ds:\1/g' > 32.txt
 [ -s 64.txt ] || { echo "no code found"; exit 1; }

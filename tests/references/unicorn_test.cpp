@@ -248,6 +248,45 @@ TEST_F(UnicornTest, RoutinesGiveTheNativeResult) {
   }
 }
 
+// The exp family, the hyperbolic functions, sin, cos, tan, cot and pow (for
+// a positive base) are made of + - * /, loads, stores, integer conversions,
+// fxtract and SSE2 arithmetic (fscale beyond the double range), all of
+// which the emulator does exactly:
+// so in true 32-bit mode their results are the native bits, on each way
+// through the code (the table's way near 0, in the middle and beyond the
+// double range; e^x - 1 on either side of 0 and of -1/2; exp10 of an
+// integer; both forms of tan and cot, both reductions by pi/2; pow's
+// squarings and its 2^(b log2 a)).
+TEST_F(UnicornTest, KernelsWithoutMicrocodeGiveTheNativeBits) {
+  const char* const kTexts[] = {
+      "exp(x)",           "exp(-x*700)",        "exp(x*800)/exp(x*799)", "exp(-x*9000)*exp(x*8999)",
+      "exp2(x/3)",        "exp2(x*1500)/exp2(x*1499)", "exp10(x/7)", "exp10(x*2)",
+      "exp10(x*400)/exp10(x*399.5)", "sinh(x/1000)", "sinh(x*3)", "sinh(x*40)",
+      "cosh(x/3)",        "cosh(x*40)",         "tanh(x/1000)",       "tanh(x*0.2)",
+      "tanh(x*5)",        "sin(x*3)",           "cos(x*1e22)",        "tan(x)",
+      "tan(x*2)",         "tan(x*1e22)",        "cot(x/3)",           "cot(x*2)",
+      "cot(x*1e300)",     "pow(abs(x)*1.37, 2.5)", "pow(x*57.4389, -64)", "pow(x+1, 30)",
+      "pow(abs(x)*1e200, 1.5)",
+  };
+  const double kValues[] = {1.0, -0.37, 1.1, 0.003};
+  for (double v : kValues) {
+    ExprSetVariable("x", v);
+    for (const char* text : kTexts) {
+      SCOPED_TRACE(testing::Message() << text << " at x = " << v);
+      Compile(text);
+      const Native native = RunNative();
+      const Emulated32 emulated = RunEmulated();
+      ASSERT_TRUE(native.completed) << native.message;
+      ASSERT_EQ(emulated.error, "");
+      ASSERT_TRUE(emulated.completed)
+          << "interrupt " << emulated.interrupt << ", status " << std::hex << emulated.status;
+      EXPECT_TRUE(emulated.stackBalanced);
+      EXPECT_EQ(Bits(emulated.result), Bits(native.result))
+          << "emulated " << emulated.result << ", native " << native.result;
+    }
+  }
+}
+
 // A fault in the native run is a fault of the same kind in the emulated one,
 // as far as the emulator shows it (see the top of this file).
 TEST_F(UnicornTest, FaultsAreFaultsInBoth) {

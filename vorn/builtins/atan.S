@@ -1,0 +1,138 @@
+# atan, atan2, asin and acos: one arctangent of two operands, from a table
+# of atan(j/256) and the series' next terms.
+
+#include "vorn/builtins/shared.inc"
+
+        .text
+
+        .globl  vorn_asin
+vorn_asin:                              # x
+        call    vorn_cosine_of_sine     # c x
+        jmp     vorn_arctangent         # atan2(x, c)
+
+        .globl  vorn_acos
+vorn_acos:                              # x
+        call    vorn_cosine_of_sine     # c x
+        fxch    st(1)                   # x c
+        jmp     vorn_arctangent         # atan2(c, x)
+
+# The cosine that goes with the sine x, sqrt(1-x) sqrt(1+x), pushed above
+# x; shared by asin and acos. Two roots rather than the root of a product:
+# for any |x| > 1 one of them is the invalid operation, and nothing can
+# overflow on the way.
+vorn_cosine_of_sine:                    # x
+        fld1                            # 1 x
+        fsub    st, st(1)               # 1-x x
+        fsqrt                           # √(1-x) x     invalid for x > 1
+        fld1                            # 1 √(1-x) x
+        fadd    st, st(2)               # 1+x √(1-x) x
+        fsqrt                           # √(1+x) √(1-x) x    invalid for x < -1
+        fmulp   st(1), st               # c x
+        ret
+
+        .globl  vorn_atan
+vorn_atan:                              # x
+        fld1                            # 1 x
+        jmp     vorn_arctangent         # atan2(x, 1)
+
+# atan2(y, x) as the unit's fpatan gives it, but for finite operands not
+# both 0 from a table of our own: with a = min(|x|, |y|) / max(|x|, |y|),
+# atan2(|y|, |x|) = off + sign * atan a by the quadrant (vorn_atan_quadrants),
+# atan a = atan c + atan t for c = j/256 nearest a and t = (a - c)/(1 + a c),
+# atan c from vorn_atan_table as two doubles, atan t = t + t^3 Q(t^2) with
+# Q in doubles from the SSE unit; the sign of y last. off + sign * (high
+# part of atan c) is exact; the rest is below 2^-8 of it.
+#   [rsp]  j      [rsp+8]  t as a double, then t^3 Q
+vorn_arctangent:                        # x y
+        fxam                            # x y          C1: the sign; C0: infinity or NaN
+        fnstsw  ax
+        mov     edx, eax                # x's class
+        fxch    st(1)                   # y x
+        fxam
+        fnstsw  ax                      # y's class
+        fxch    st(1)                   # x y
+        mov     ecx, eax
+        or      ecx, edx
+        test    ecx, 0x0100             # C0 of either
+        jnz     2f
+        mov     ecx, eax
+        and     ecx, edx
+        test    ecx, 0x4000             # C3 of both: 0 or denormal
+        jz      1f
+        mov     ecx, eax
+        or      ecx, edx
+        test    ecx, 0x0400             # C2 of neither: both 0
+        jz      2f
+1:      push    rax
+        push    rax
+        push    rax
+        push    rax                     # 16 bytes at [rsp]
+        shr     eax, 8
+        and     eax, 2                  # 2 where y < 0
+        mov     dword ptr [rsp+4], eax
+        shr     edx, 8
+        and     edx, 2                  # 2 where x < 0
+        fabs                            # |x| y
+        fxch    st(1)                   # y |x|
+        fabs                            # |y| |x|
+        fxch    st(1)                   # |x| |y|
+        fucomi  st, st(1)               # flags: |x| against |y|
+        fld     st(1)                   # |y| |x| |y|
+        fcmovnb st, st(1)               # M |x| |y|    M = the larger
+        fxch    st(2)                   # |y| |x| M
+        fcmovb  st, st(1)               # m |x| M      m = the smaller
+        fstp    st(1)                   # m M
+        setb    cl                      # 1 where |x| < |y|
+        movzx   ecx, cl
+        or      edx, ecx                # the quadrant
+        fdivrp  st(1), st               # a            a = m/M
+        fld     st(0)                   # a a
+        fmul    dword ptr [vorn_atan_rows]  # 256a a
+        fadd    dword ptr [vorn_exp_shifts]  # 256a+M a    M = 3*2^62: rounded to an integer,
+        fsub    dword ptr [vorn_exp_shifts]  # j a         as frndint would, without its microcode
+        fist    dword ptr [rsp]         # j a
+        fmul    dword ptr [vorn_atan_rows + 4]  # c a   c = j/256
+        fld     st(0)                   # c c a
+        fmul    st, st(2)               # a*c c a
+        fadd    dword ptr [vorn_atan_rows + 8]  # 1+a*c c a
+        fxch    st(1)                   # c 1+a*c a
+        fsubp   st(2), st               # 1+a*c a-c    exact
+        fdivp   st(1), st               # t
+        fst     qword ptr [rsp+8]       # t
+        movsd   xmm0, qword ptr [rsp+8] # xmm0: t
+        movapd  xmm1, xmm0
+        mulsd   xmm1, xmm0              # xmm1: z      z = t^2
+        movsd   xmm2, qword ptr [vorn_atan_series + 16]  # xmm2: -1/7
+        mulsd   xmm2, xmm1
+        addsd   xmm2, qword ptr [vorn_atan_series + 8]   # xmm2: 1/5 - z/7
+        mulsd   xmm2, xmm1
+        addsd   xmm2, qword ptr [vorn_atan_series]       # xmm2: Q
+        mulsd   xmm2, xmm1              # xmm2: z Q
+        mulsd   xmm2, xmm0              # xmm2: t^3 Q
+        movsd   qword ptr [rsp+8], xmm2
+        fadd    qword ptr [rsp+8]       # atan t
+        mov     eax, dword ptr [rsp]    # j
+        add     eax, eax                # the row in quadwords
+        lea     edx, [rdx + 2*rdx]      # the quadrant's row in quadwords
+        fadd    qword ptr [8*rax + vorn_atan_table + 8]   # s    s = atan t + low part
+        fmul    qword ptr [8*rdx + vorn_atan_quadrants + 16]  # sign*s
+        fadd    qword ptr [8*rdx + vorn_atan_quadrants + 8]   # sign*s + off low
+        fld     qword ptr [8*rax + vorn_atan_table]  # h .   h = high part of atan c
+        fmul    qword ptr [8*rdx + vorn_atan_quadrants + 16]  # sign*h .
+        fadd    qword ptr [8*rdx + vorn_atan_quadrants]       # off + sign*h .   exact
+        faddp   st(1), st               # atan2(|y|, |x|)
+        mov     eax, dword ptr [rsp+4]
+        fmul    dword ptr [4*rax + vorn_quadrant_signs]  # atan2(y, x)
+        pop     rcx
+        pop     rcx
+        pop     rcx
+        pop     rcx
+        ret
+2:      fpatan                          # atan2(y, x)  infinities, NaNs, two zeros
+        ret
+
+        .globl  vorn_atan2
+vorn_atan2:                             # x y
+        jmp     vorn_arctangent         # atan2(y, x)
+
+        .section .note.GNU-stack, "", @progbits

@@ -1,0 +1,100 @@
+# cbrt: a start from a polynomial, Newton steps, the exact-cube test.
+
+#include "vorn/builtins/shared.inc"
+
+        .text
+
+# cbrt x, and exactly d where x is the cube of a double d. With
+# |x| = m 2^(3q + r), 1 <= m < 2, r in {0, 1, 2}: cbrt |x| = c 2^q for
+# c = cbrt y, y = m 2^r (exact). The SSE unit starts c from a polynomial in
+# m times 2^(r/3) (2^-22, vorn_cbrt_start) and takes one Newton step,
+# (2c + y/c^2)/3, to 2^-44; the x87 takes the last, c - (c^3 - y)/(3c^2),
+# to its own precision. Then d, c rounded to a double: where d^3 is y, d is
+# the root. No step leaves [1, 8): nothing overflows before the scaling.
+#   [rsp] q   [rsp+4] the sign (C1)   [rsp+8] m, c, d   [rsp+16] 3c^2
+        .globl  vorn_cbrt
+vorn_cbrt:                              # x
+        fxam                            # x            C1: the sign; C0: infinity or NaN
+        fnstsw  ax
+        test    ah, 1
+        jnz     4f                      # an infinity or a NaN is its own root
+        fldz                            # 0 x
+        fucomip st, st(1)               # x            flags: 0 against x
+        je      4f                      # so is a zero
+        .rept   6
+        push    rax                     # 24 bytes at [rsp] in either mode
+        .endr
+        and     eax, 0x0200             # C1
+        shr     eax, 8                  # 2 where x < 0
+        mov     dword ptr [rsp+4], eax
+        fabs                            # a
+        fxtract                         # m E
+        fxch    st(1)                   # E m
+        fistp   dword ptr [rsp]         # m
+        mov     edx, dword ptr [rsp]    # E
+        lea     eax, [rdx + 24576]      # E + 3*8192, positive
+        imul    eax, eax, 43691
+        shr     eax, 17                 # floor((E + 24576)/3)
+        sub     eax, 8192               # q = floor(E/3)
+        mov     dword ptr [rsp], eax
+        lea     ecx, [rax + 2*rax]      # 3q
+        sub     edx, ecx                # r = E - 3q
+        add     edx, edx                # r's row in quadwords
+        fst     qword ptr [rsp+8]       # m
+        fmul    qword ptr [8*rdx + vorn_cbrt_rows]  # y      y = m 2^r, exact
+        movsd   xmm0, qword ptr [rsp+8] # xmm0: m
+        movsd   xmm1, qword ptr [vorn_cbrt_start]   # xmm1: p
+        .irp    k, 1, 2, 3, 4, 5, 6
+        mulsd   xmm1, xmm0
+        addsd   xmm1, qword ptr [vorn_cbrt_start + 8*\k]  # xmm1: p = p*m + next
+        .endr
+        mulsd   xmm1, qword ptr [8*rdx + vorn_cbrt_rows + 8]  # xmm1: c  the start
+        mulsd   xmm0, qword ptr [8*rdx + vorn_cbrt_rows]      # xmm0: y
+        movapd  xmm2, xmm1
+        mulsd   xmm2, xmm1              # xmm2: c^2
+        divsd   xmm0, xmm2              # xmm0: y/c^2
+        addsd   xmm1, xmm1              # xmm1: 2c
+        addsd   xmm1, xmm0              # xmm1: 2c + y/c^2
+        mulsd   xmm1, qword ptr [vorn_cbrt_thirds]      # xmm1: c    to 2^-44
+        movapd  xmm2, xmm1
+        mulsd   xmm2, xmm1
+        mulsd   xmm2, qword ptr [vorn_cbrt_thirds + 8]  # xmm2: 3c^2
+        movsd   qword ptr [rsp+8], xmm1
+        movsd   qword ptr [rsp+16], xmm2
+        fld     qword ptr [rsp+8]       # c y
+        fld     st(0)                   # c c y
+        fmul    st, st(0)               # c^2 c y
+        fmul    st, st(1)               # c^3 c y
+        fsub    st, st(2)               # c^3-y c y
+        fdiv    qword ptr [rsp+16]      # e c y        e = (c^3 - y)/(3c^2)
+        fsubp   st(1), st               # c y          c = c - e
+        fst     qword ptr [rsp+8]       # c y          d = c to a double
+        fld     qword ptr [rsp+8]       # d c y
+        fmul    qword ptr [rsp+8]       # d^2 c y
+        fmul    qword ptr [rsp+8]       # d^3 c y
+        fucomip st, st(2)               # c y          flags: d^3 against y
+        fstp    st(1)                   # c
+        jne     1f
+        fstp    st(0)                   # (empty)
+        fld     qword ptr [rsp+8]       # d            the exact root
+1:      mov     eax, dword ptr [rsp]    # q
+        lea     ecx, [rax + 126]
+        cmp     ecx, 251
+        ja      2f                      # |q| beyond a single's exponents
+        add     eax, 127
+        shl     eax, 23
+        mov     dword ptr [rsp], eax    # 2^q as a single
+        fmul    dword ptr [rsp]         # cbrt |x|
+        jmp     3f
+2:      fild    dword ptr [rsp]         # q c
+        fxch    st(1)                   # c q
+        fscale                          # c*2^q q
+        fstp    st(1)                   # cbrt |x|
+3:      mov     eax, dword ptr [rsp+4]
+        fmul    dword ptr [4*rax + vorn_quadrant_signs]  # cbrt x
+        .rept   6
+        pop     rcx
+        .endr
+4:      ret
+
+        .section .note.GNU-stack, "", @progbits

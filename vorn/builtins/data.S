@@ -1,0 +1,129 @@
+# The tables and constants the built-ins read, and ExprFunctionTable, the
+# entry of each built-in in the order of builtins.def. Every label here is
+# global: the code of each family names it by its absolute address.
+
+#include "vorn/builtins/shared.inc"
+
+        .globl  vorn_atan_quadrants
+        .globl  vorn_atan_series
+        .globl  vorn_atan_table
+        .globl  vorn_cbrt_rows
+        .globl  vorn_cbrt_start
+        .globl  vorn_cos_kernel
+        .globl  vorn_half_pi_parts
+        .globl  vorn_half_pi_rest
+        .globl  vorn_log_kernel
+        .globl  vorn_sin_kernel
+
+        .section .rodata
+        .balign 4
+# 2/pi rounded to a double, read by vorn_reduce_half_pi.
+        .balign 8
+        .globl  vorn_two_over_pi_double
+vorn_two_over_pi_double:
+        .double 0.63661977236758134308
+
+# The coefficients of the kernels of sin, cos and ln, made by
+# scripts/trig_kernels.sollya and scripts/log_kernel.sollya, and the bounds
+# and signs their code reads.
+        .balign 8
+#include "vorn/builtins/trig_kernels.inc"
+        .globl  vorn_tan_kernel
+#include "vorn/builtins/tan_kernel.inc"
+#include "vorn/builtins/log_kernel.inc"
+        .globl  vorn_ln_near_one
+vorn_ln_near_one:
+        .float  0.015625                # 2^-6: ln takes the kernel below it
+        .globl  vorn_log2_rows
+vorn_log2_rows:
+        .float  256, 0.5                # pow's row of vorn_log2_table: 256 (m - 1) - 1/2 rounded
+        .globl  vorn_reduce_at_once
+vorn_reduce_at_once:
+        .float  0.0009765625            # 2^-10: the rest of pi/2 at once from here
+        .globl  vorn_atan_rows
+vorn_atan_rows:
+        .float  256, 0.00390625, 1      # 256, 1/256 and 1 for the arctangent's row
+        .globl  vorn_single_scales
+vorn_single_scales:
+        .float  126                     # 2^n is a single, halved or not, for |n| below this
+        .balign 8
+        .globl  vorn_cbrt_thirds
+vorn_cbrt_thirds:
+        .double 0.33333333333333331, 3  # for cbrt's Newton steps
+        .globl  vorn_quadrant_signs
+vorn_quadrant_signs:
+        .float  1, 1, -1, -1            # sin x = +-sin r or +-cos r by n mod 4
+
+# log2(e) and log2(10) as a double of 32 significant bits and the rest,
+# read by vorn_exp2_of_product.
+        .balign 8
+        .globl  vorn_log2_e
+vorn_log2_e:
+        .quad   0x3FF7154765200000, 0x3DE705FC2EEFA200  # 1.4426950407214463 + 1.675e-10
+        .globl  vorn_log2_ten
+vorn_log2_ten:
+        .quad   0x400A934F09600000, 0x3E09A3715FC9257F  # 3.3219280941411853 + 7.462e-10
+
+# Read by the exp family's way through the table (exp.S), made by
+# scripts/exp_table.sollya; and the constants that code takes beside it:
+# 3*2^62 and 3*2^54, which an x87 sum rounds to an integer or to a multiple
+# of 1/256; 256; 1; 1/2 (which the hyperbolic functions halve by); and
+# 2^62, below which the first rounds to an integer.
+        .globl  vorn_exp_kernel
+        .globl  vorn_exp_reduction
+        .globl  vorn_exp10_reduction
+        .globl  vorn_ln_ten
+        .globl  vorn_exp_table
+#include "vorn/builtins/exp_table.inc"
+        .balign 4
+        .globl  vorn_exp_shifts
+vorn_exp_shifts:
+        .long   0x5F400000, 0x5B400000, 0x43800000, 0x3F800000, 0x3F000000, 0x5E800000
+        .globl  vorn_exp_toward_zero
+vorn_exp_toward_zero:
+        .float  -0.5, 0.5               # for x >= 0 and x <= 0: e^x - 1 takes nd toward 0
+# The table's way serves exp, exp2 and exp10 below these (singles): 2^t
+# stays within the unit's range, not a denormal, and n within 2^23.
+        .globl  vorn_exp_bounds
+vorn_exp_bounds:
+        .float  11355, 16381, 4931
+
+# Read by vorn_power_of_positive: a row of kLog2Row bytes for each 1/256
+# of the significand, made by scripts/log2_table.sollya.
+        .balign 8
+        .globl  vorn_log2_table
+vorn_log2_table:
+#include "vorn/builtins/log2_table.inc"
+        .size   vorn_log2_table, . - vorn_log2_table
+
+# Read by vorn_arctangent, made by scripts/atan_table.sollya.
+        .balign 8
+#include "vorn/builtins/atan_table.inc"
+
+# Read by vorn_cbrt, made by scripts/cbrt_table.sollya.
+        .balign 8
+#include "vorn/builtins/cbrt_table.inc"
+
+# Read by vorn_exp10, made by scripts/ten_powers.py.
+        .globl  vorn_ten_powers
+vorn_ten_powers:
+#include "vorn/builtins/ten_powers.inc"
+        .size   vorn_ten_powers, . - vorn_ten_powers
+
+# Read by vorn_reduce_large.
+        .balign 4
+        .globl  vorn_two_over_pi
+vorn_two_over_pi:
+#include "vorn/builtins/two_over_pi.inc"
+        .size   vorn_two_over_pi, . - vorn_two_over_pi
+
+        .balign 4
+        .globl  ExprFunctionTable
+ExprFunctionTable:
+#define BUILTIN(name, arity, extra, form, entry) .long entry;
+#include "vorn/builtins.def"
+#undef BUILTIN
+        .long   0                                                   # end
+        .size   ExprFunctionTable, . - ExprFunctionTable
+
+        .section .note.GNU-stack, "", @progbits

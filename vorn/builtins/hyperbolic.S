@@ -1,0 +1,189 @@
+# sinh, cosh, tanh, asinh, acosh and atanh, built on the exp and log
+# families' helpers.
+
+#include "vorn/builtins/shared.inc"
+
+        .text
+
+# On |x|: for x far below 0, e^x - 1 rounds to -1 and u/(u+1) would divide
+# by zero (or lose every digit just above that). (e^|x| - e^-|x|)/2 is
+# taken from u = e^|x| - 1 as u - u^2/(2(u+1)) below u = 1: near 0 the
+# second term is u/2 times u, so its roundings hardly reach the result,
+# which keeps u's own accuracy and one rounding more; and from u = 1 on as
+# (u + u/(u+1))/2, where the second term is the smaller.
+        .globl  vorn_sinh
+vorn_sinh:                              # x
+        fxam                            # C1 = sign of x
+        fnstsw  ax
+        mov     edx, eax                # the sign kept in dh (bit 1) to the end
+        fabs                            # |x|
+        mov     ecx, kSingle32
+        call    vorn_at_least           # |x|          eax = 1 from 32 on
+        test    eax, eax
+        jz      2f
+        call    vorn_half_exp           # sinh |x|     (e^-|x| is below its last bit)
+        jmp     1f
+2:      xor     ecx, ecx                # |x| >= 0
+        call    vorn_expm1              # u            u = e^|x| - 1
+        fld1                            # 1 u
+        fucomi  st, st(1)               # 1 u          flags: 1 against u
+        jbe     4f                      # u >= 1
+        fmul    st, st(1)               # u u          (1 times u)
+        fmul    st, st(0)               # u^2 u
+        fld1                            # 1 u^2 u
+        fadd    st, st(2)               # u+1 u^2 u
+        fdivp   st(1), st               # u^2/(u+1) u
+        fmul    dword ptr [vorn_exp_shifts + 16]  # d u   halved, exactly
+        fsubp   st(1), st               # sinh |x|     u - u^2/(2(u+1))
+        jmp     1f
+4:      fadd    st, st(1)               # u+1 u
+        fdivr   st, st(1)               # u/(u+1) u
+        faddp   st(1), st               # u + u/(u+1)  = e^|x| - e^-|x|
+        fmul    dword ptr [vorn_exp_shifts + 16]  # sinh |x|   halved, exactly
+1:      test    dh, 2
+        jz      3f                      # x positive
+        fchs                            # sinh x for negative x
+3:      ret
+
+# From |x| = 32 on, e^-|x| is 2^-92 of e^|x|, below its last bit: cosh and sinh
+# are e^|x| / 2, taken as 2^(|x| log2 e - 1) so that only a result beyond
+# the unit's range overflows.
+        .globl  vorn_cosh
+vorn_cosh:                              # x
+        fabs                            # |x|
+        mov     ecx, kSingle32
+        call    vorn_at_least           # |x|          eax = 1 from 32 on
+        test    eax, eax
+        jnz     vorn_half_exp
+        call    vorn_exp                # v            v = e^|x|
+        fld1                            # 1 v
+        fdiv    st, st(1)               # 1/v v
+        faddp   st(1), st               # v + 1/v
+        fmul    dword ptr [vorn_exp_shifts + 16]  # cosh x     halved, exactly
+        ret
+
+# eax = 1 for a >= the single-precision bound in ecx, else 0; ecx is lost. a
+# In ST0 a (kept), ecx the bound as a single; out eax; one x87 register
+# beyond a; ecx and flags changed.
+        .globl  vorn_at_least
+vorn_at_least:
+        push    rax
+        push    rax                     # 8 bytes at [rsp]
+        mov     dword ptr [rsp], ecx    # the bound
+        fld     dword ptr [rsp]         # bound a
+        pop     rcx
+        pop     rcx
+        xor     eax, eax
+        fucomip st, st(1)               # a            flags: bound against a
+        ja      1f                      # a < bound
+        mov     eax, 1
+1:      ret
+
+# From |x| = 64 on, tanh x is ±1 to the last bit; -2|x| could overflow.
+        .globl  vorn_tanh
+vorn_tanh:                              # x
+        fxam                            # C1 = sign of x
+        fnstsw  ax
+        mov     edx, eax                # the sign kept in dh (bit 1) to the end
+        fabs                            # |x|
+        mov     ecx, kSingle64
+        call    vorn_at_least           # |x|          eax = 1 from 64 on
+        test    eax, eax
+        jz      2f
+        fstp    st(0)                   # (empty)
+        fld1                            # 1            tanh |x|
+        jmp     3f
+2:      fchs                            # -|x|
+        fadd    st, st(0)               # -2|x|
+        mov     ecx, 4                  # -2|x| <= 0
+        call    vorn_expm1              # u            u = e^-2|x| - 1, in (-1, 0]
+        fld1                            # 1 u
+        fadd    st, st(0)               # 2 u
+        fadd    st, st(1)               # u+2 u
+        fdivr   st, st(1)               # u/(u+2) u    = tanh(-|x|)
+        fstp    st(1)                   # tanh(-|x|)
+        fchs                            # tanh |x|
+3:      test    dh, 2
+        jz      4f                      # x positive
+        fchs                            # tanh x for negative x
+4:      ret
+
+# asinh a = ln(1 + w), w = a + a²/(1 + sqrt(1 + a²)), exact near 0; from
+# 2^32 on, where a² could leave the unit's range, ln 2a (off by 1/(4a²)).
+        .globl  vorn_asinh
+vorn_asinh:                             # x
+        fxam                            # C1 = sign of x
+        fnstsw  ax
+        mov     edx, eax                # the sign kept in dh (bit 1) to the end
+        fabs                            # a            a = |x|
+        mov     ecx, kSingle2To32
+        call    vorn_at_least           # a            eax = 1 from 2^32 on
+        test    eax, eax
+        jz      1f
+        call    vorn_ln_twice           # asinh a      a² could leave the unit's range
+        jmp     2f
+1:      fld     st(0)                   # a a
+        fmul    st, st(0)               # a² a
+        fld1                            # 1 a² a
+        fadd    st, st(1)               # 1+a² a² a
+        fsqrt                           # r a² a
+        fld1                            # 1 r a² a
+        faddp   st(1), st               # 1+r a² a
+        fdivp   st(1), st               # a²/(1+r) a
+        faddp   st(1), st               # w            asinh a = ln(1 + w)
+        call    vorn_log1p              # asinh a
+2:      test    dh, 2
+        jz      3f
+        fchs                            # asinh x for negative x
+3:      ret
+
+# ln 2a: asinh a and acosh a from a = 2^32 on, where they differ from it by
+# less than 1/(4a²), below the last bit.               a
+vorn_ln_twice:
+        fldln2                          # ln2 a
+        fxch    st(1)                   # a ln2
+        fyl2x                           # ln a
+        fldln2                          # ln2 ln a
+        faddp   st(1), st               # ln 2a
+        ret
+
+# ln(1 + w) with w = t + sqrt(t (t+2)), t = x - 1, exact near x = 1. The
+# square root is taken of t and of t+2 apart: sqrt(t) is the invalid
+# operation for any x below 1, however far, and the product cannot overflow.
+        .globl  vorn_acosh
+vorn_acosh:                             # x
+        mov     ecx, kSingle2To32
+        call    vorn_at_least           # x            eax = 1 from 2^32 on
+        test    eax, eax
+        jnz     vorn_ln_twice           # ln 2x, off by 1/(4x²): t + s could overflow
+        fld1                            # 1 x
+        fsubp   st(1), st               # t            t = x - 1
+        fld     st(0)                   # t t
+        fsqrt                           # √t t         invalid for x < 1
+        fld1                            # 1 √t t
+        fadd    st, st(0)               # 2 √t t
+        fadd    st, st(2)               # t+2 √t t
+        fsqrt                           # √(t+2) √t t
+        fmulp   st(1), st               # s t          s = √(t(t+2))
+        faddp   st(1), st               # w            acosh x = ln(1 + w)
+        jmp     vorn_log1p              # acosh x
+
+# On |x|: near x = -1, ln(1 + 2x/(1-x)) would take the logarithm of a
+# difference that has lost its digits.
+        .globl  vorn_atanh
+vorn_atanh:                             # x
+        fxam                            # C1 = sign of x
+        fnstsw  ax                      # kept in ah (bit 1) to the end
+        fabs                            # a            a = |x|
+        fld1                            # 1 a
+        fsub    st, st(1)               # 1-a a        exact near a = 1
+        fdivp   st(1), st               # a/(1-a)      division by zero at a = 1
+        fadd    st, st(0)               # 2a/(1-a)     doubled last: 2a could overflow
+        call    vorn_log1p              # 2 atanh a    invalid for a > 1
+        fmul    dword ptr [vorn_exp_shifts + 16]  # atanh a    halved, exactly
+        test    ah, 2
+        jz      1f                      # x positive
+        fchs                            # atanh x for negative x
+1:      ret
+
+        .section .note.GNU-stack, "", @progbits

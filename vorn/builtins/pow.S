@@ -1,0 +1,253 @@
+# pow: squarings for an integral exponent up to 64, 2^(b log2 a) otherwise,
+# with log2 a from a table and ln's kernel.
+
+#include "vorn/builtins/shared.inc"
+
+        .text
+
+# a^b: an integral b up to 64 in magnitude by repeated squaring (exact
+# where the result is a double, negative bases included), any other b as
+# 2^(b*log2 a), which raises the invalid operation for a negative base unless
+# b is an integer. A negative b squares 1/a, so the partial results never
+# leave the x87's range where the result does not.
+        .globl  vorn_pow
+vorn_pow:                               # b a
+        fld     st(0)                   # b b a
+        fabs                            # |b| b a
+        fld     dword ptr [vorn_exp_shifts + 20]  # 2^62 |b| b a
+        fucomip st, st(1)               # |b| b a      flags: 2^62 against |b|
+        fstp    st(0)                   # b a
+        fld     st(0)                   # b b a
+        jbe     1f                      # |b| >= 2^62, or not a number
+        fadd    dword ptr [vorn_exp_shifts]  # b+M b a   M = 3*2^62: rounded to an integer
+        fsub    dword ptr [vorn_exp_shifts]  # [b] b a   as frndint would, without its microcode
+        jmp     2f
+1:      frndint                         # [b] b a
+2:      fucomip st, st(1)               # b a          flags: [b] against b
+        jne     .Lpow_real              # b not integral
+        jp      .Lpow_real              # b not a number
+        fldz                            # 0 b a
+        fucomip st, st(1)               # b a          flags: 0 against b
+        je      .Lpow_zero_exponent
+        push    rax
+        push    rax                     # 8 bytes at [rsp]
+        fld     st(0)                   # b b a
+        fxtract                         # m k b a      b = m * 2^k
+        fstp    st(0)                   # k b a
+        fistp   dword ptr [rsp]         # b a
+        cmp     dword ptr [rsp], 62
+        jg      .Lpow_beyond_two_to_63  # |b| >= 2^63
+        fld     st(0)                   # b b a
+        fabs                            # |b| b a
+        fistp   qword ptr [rsp]         # b a          n = |b|
+        mov     eax, dword ptr [rsp]    # low half of n
+        mov     edx, dword ptr [rsp+4]  # high half of n
+        pop     rcx
+        pop     rcx
+        test    edx, edx
+        jnz     .Lpow_large             # n >= 2^32
+        fldz                            # 0 b a
+        fucomip st, st(2)               # b a          flags: 0 against a
+        je      1f                      # a zero: squarings are exact and keep its sign
+        cmp     eax, kMostSquaredExponent
+        ja      .Lpow_large             # too many squarings to stay accurate
+        # The squarings are exact where a's significand, its trailing zeros
+        # dropped, has k bits with n (k - 1) < 64: a^n's has fewer than 64
+        # then. Where it has more, a^n is no double, and the squarings'
+        # roundings (up to 2n of them) would cost more than 2^(n log2|a|).
+        # A negative b squares 1/a, which is exact only for k = 1.
+        .rept   4
+        push    rax                     # 16 bytes at [rsp] in either mode
+        .endr
+        fld     st(1)                   # a b a
+        fstp    tbyte ptr [rsp]         # b a
+        bsf     ecx, dword ptr [rsp]    # the significand's trailing zeros, ZF where none is set
+        jnz     2f
+        bsf     ecx, dword ptr [rsp+4]
+        add     ecx, 32
+2:      neg     ecx
+        add     ecx, 63                 # k - 1
+        imul    ecx, eax                # n (k - 1)
+        fldz                            # 0 b a
+        fucomip st, st(1)               # b a          flags: 0 against b
+        jb      3f                      # b > 0
+        shl     ecx, 6                  # b < 0: 64 or more unless k = 1
+3:      cmp     ecx, 64
+        .rept   4
+        pop     rcx
+        .endr
+        jae     .Lpow_large             # a^n has 64 bits or more
+1:      fxch    st(1)                   # a b
+        fldz                            # 0 a b
+        fucomip st, st(2)               # a b          flags: 0 against b
+        jbe     1f                      # b > 0
+        fld1                            # 1 a b
+        fdivrp  st(1), st               # 1/a b        division by zero for a zero base
+1:      fld1                            # r a b        r = 1, the base in ST1
+.Lpow_loop:
+        shr     edx, 1
+        rcr     eax, 1                  # n >>= 1, the bit shifted out in CF
+        jnc     1f
+        fmul    st, st(1)               # r*base base b
+1:      mov     ecx, eax
+        or      ecx, edx
+        jz      .Lpow_done              # no bits left
+        fxch    st(1)                   # base r b
+        fmul    st, st(0)               # base² r b
+        fxch    st(1)                   # r base² b
+        jmp     .Lpow_loop
+.Lpow_done:                             # r base b
+        fstp    st(1)                   # r b
+        fstp    st(1)                   # a^b
+        ret
+.Lpow_large:                            # b a          |b| = n > 64, an integer
+        fldz                            # 0 b a
+        fucomip st, st(2)               # b a          flags: 0 against a
+        jbe     .Lpow_real              # a >= 0
+        fxch    st(1)                   # a b
+        fabs                            # |a| b
+        fxch    st(1)                   # b |a|
+        test    eax, 1
+        jz      .Lpow_real              # n even: the sign of a cancels
+        call    .Lpow_real              # |a|^b
+        fchs                            # a^b          n odd
+        ret
+.Lpow_zero_exponent:                    # b a
+        fstp    st(0)                   # a
+        fstp    st(0)                   # (empty)
+        fld1                            # 1
+        ret
+.Lpow_beyond_two_to_63:                 # b a          k = 63 or more
+        cmp     dword ptr [rsp], 63
+        jne     .Lpow_even              # |b| >= 2^64: an even integer
+        fld     st(0)                   # b b a
+        fabs                            # |b| b a
+        mov     dword ptr [rsp], kSingle2To63
+        fsub    dword ptr [rsp]         # |b|-2^63 b a exact: an integer below 2^63
+        fistp   qword ptr [rsp]         # b a
+        mov     eax, dword ptr [rsp]    # its low half: bit 0 is the parity of b
+        pop     rcx
+        pop     rcx
+        jmp     .Lpow_large             # an odd b keeps the sign of a
+.Lpow_even:                             # b a
+        pop     rcx
+        pop     rcx
+        fxch    st(1)                   # a b
+        fabs                            # |a| b        the sign of a cancels
+        fxch    st(1)                   # b |a|
+.Lpow_real:                             # b a
+        fldz                            # 0 b a
+        fucomip st, st(2)               # b a          flags: 0 against a
+        je      .Lpow_zero_base
+        call    vorn_clamp_exponent     # b a          |b| <= 2^80
+        fxch    st(1)                   # a b
+        fxam                            # a b          C2 alone: a > 0 normal; C3 C2: denormal
+        fnstsw  ax
+        and     ah, 0x47                # C3, C2, C1 (the sign), C0
+        cmp     ah, 0x04
+        je      vorn_power_of_positive
+        cmp     ah, 0x44
+        je      vorn_power_of_positive
+        fyl2x                           # b*log2(a)    invalid for a < 0; an infinity or a NaN
+        jmp     vorn_exp2_core          # a^b
+.Lpow_zero_base:                        # b a          a = 0
+        fstp    st(1)                   # b
+        fldz                            # 0 b
+        fucomip st, st(1)               # b            flags: 0 against b
+        fstp    st(0)                   # (empty)
+        fldz                            # 0
+        jb      1f                      # b > 0: 0
+        fld1                            # 1 0
+        fdivrp  st(1), st               # 1/0          division by zero
+1:      ret
+
+# a^b for a finite a > 0 and |b| <= 2^80, as 2^(b log2 a). b log2 a reaches
+# 1075 in magnitude before the result leaves the double range, so its
+# rounding to 64 bits alone would cost up to 0.7 ulp: log2 a is taken to
+# about 2^-74 of itself, as a 24-bit ch and a double cl, and
+# vorn_exp2_of_product multiplies by b in parts.
+#
+# With a = m 2^E, 1 <= m < 2, and row j of vorn_log2_table, the one nearest
+# 256 (m - 1): u = m r - 1 (exact for a double's m; an m of 64 bits is taken
+# in two parts, since m r would need 75), log2 a = E - log2 r + log2(1 + u), and
+# log2(1 + u) = log2(e) (u + q) with q = u^2 Q(u) from ln's kernel. Then,
+# with uh = u to 24 bits and log2(e) = Kh + Kl (vorn_log2_e):
+#   S = E + Lh                           exact
+#   A = uh Kh                            exact
+#   B = (u - uh + q) log2(e) + uh Kl + Ll   small
+#   log2 a = S + A + B, S + A split into h + (S - h + A) exactly, since
+#   |A| < 0.004 is less than |S| unless S is 0; then h + l, with l the rest,
+#   into h' + l' so, since l may be 2^-9 of h.
+#
+# The frame, 32 bytes from [rsp] (8 pushes):
+#   0  j; then ch as a single, and as a double   4  uh as a single
+#   8  cl                                       16  b as 80 bits
+        .set    kLog2Row, 24                    # bytes in a row of vorn_log2_table
+vorn_power_of_positive:                 # a b
+        .rept   8
+        push    rax
+        .endr
+        fxch    st(1)                   # b a
+        fstp    tbyte ptr [rsp+16]      # a            b kept
+        fxtract                         # m E          a = m * 2^E
+        fld1                            # 1 m E
+        fsubr   st, st(1)               # m-1 m E
+        fmul    dword ptr [vorn_log2_rows]  # v m E    v = 256 (m - 1), exact
+        fsub    dword ptr [vorn_log2_rows + 4]  # v-1/2 m E
+        fistp   dword ptr [rsp]         # m E          j = v - 1/2 rounded: 0 to 255
+        mov     eax, dword ptr [rsp]
+        lea     eax, [rax + 2*rax]      # 3j: the row in quadwords
+        fst     dword ptr [rsp+4]       # m E          mh, m to 24 bits
+        fsub    dword ptr [rsp+4]       # ml E         ml = m - mh, exact
+        fmul    qword ptr [8*rax + vorn_log2_table + 16]  # ml*r E   exact: 40 bits by 11
+        fld     dword ptr [rsp+4]       # mh ml*r E
+        fmul    qword ptr [8*rax + vorn_log2_table + 16]  # mh*r ml*r E   exact
+        fld1                            # 1 mh*r ml*r E
+        fsubp   st(1), st               # mh*r-1 ml*r E   exact
+        faddp   st(1), st               # u E          u = m r - 1: exact for a double's m,
+                                        #              within 2^-64 of itself for any
+        fxch    st(1)                   # E u
+        fadd    qword ptr [8*rax + vorn_log2_table]  # S u   S = E + Lh, exact
+        fxch    st(1)                   # u S
+        log1p_tail 8                    # q u S        q = ln(1+u) - u
+        fxch    st(1)                   # u q S
+        fst     dword ptr [rsp+4]       # u q S        uh, u to 24 bits
+        fsub    dword ptr [rsp+4]       # u-uh q S     exact
+        faddp   st(1), st               # w S          w = u - uh + q
+        fldl2e                          # log2(e) w S
+        fmulp   st(1), st               # w*log2(e) S
+        fld     dword ptr [rsp+4]       # uh . S
+        fmul    qword ptr [vorn_log2_e + 8]  # uh*Kl . S
+        faddp   st(1), st               # B S          without Ll yet
+        fadd    qword ptr [8*rax + vorn_log2_table + 8]  # B S  B = ... + Ll
+        fld     dword ptr [rsp+4]       # uh B S
+        fmul    qword ptr [vorn_log2_e] # A B S        A = uh*Kh, exact
+        fld     st(2)                   # S A B S
+        fadd    st, st(1)               # h A B S      h = S + A
+        fsub    st(3), st               # h A B S-h
+        fxch    st(3)                   # S-h A B h
+        faddp   st(1), st               # S-h+A B h    exact: what h left out
+        faddp   st(1), st               # l h          log2 a = h + l
+        fld     st(1)                   # h l h
+        fadd    st, st(1)               # h' l h       h' = h + l: l may be 2^-9 of h
+        fsub    st(2), st               # h' l h-h'
+        fxch    st(2)                   # h-h' l h'
+        faddp   st(1), st               # l' h'        exact: what h' left out
+        fxch    st(1)                   # h' l'
+        fst     dword ptr [rsp]         # h' l'        ch, h' to 24 bits
+        fsub    dword ptr [rsp]         # h'-ch l'     exact
+        faddp   st(1), st               # cl           below 2^-23 of ch
+        fstp    qword ptr [rsp+8]       # (empty)
+        fld     dword ptr [rsp]         # ch
+        fstp    qword ptr [rsp]         # (empty)      ch as a double
+        fld     tbyte ptr [rsp+16]      # b
+        push    rsp
+        pop     rax                     # the frame: ch at [rax], cl at [rax+8]
+        xor     ecx, ecx                # not halved
+        call    vorn_exp2_of_product    # a^b
+        .rept   8
+        pop     rcx
+        .endr
+        ret
+
+        .section .note.GNU-stack, "", @progbits
