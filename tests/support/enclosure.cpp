@@ -756,14 +756,15 @@ void Join(Set& into, Set& part) {
   into.Reduce(kPieces);
 }
 
-// pow(a, b) for one integral value n of b: squarings up to 64 in magnitude
-// (and a zero base below 2^32), else |a|^n with the sign of an odd power.
+// pow(a, b) for one integral value n of b: |a|^n with the sign of an odd
+// power, and for n up to 64 in magnitude the squarings too, which pow takes
+// where they are exact (whether they are depends on the base's bits, which a
+// piece of many values does not fix).
 void IntegralPow(const Set& a, mpfr_srcptr n, Set& out) {
   Set part;
   if (mpfr_cmpabs_ui(n, kMaxSquaredExponent) <= 0) {
     PowSquaring(a, int(mpfr_get_si(n, MPFR_RNDN)), part);
     Join(out, part);
-    return;
   }
   const Signs signs(a);
   Wide half;
@@ -828,8 +829,8 @@ void Pow(const Set& a, const Set& b, Set& out) {
 
 // a ^ b written with the operator: a literal integral exponent up to 64 (as
 // the parser folds it) is a chain; where the base is computed, the parser
-// may send it to pow instead, which squares in its own order: both are
-// allowed.
+// may send it to pow instead, which squares in its own order or takes
+// 2^(n log2 a): all are allowed.
 void OperatorPower(const Set& a, const Set& b, Set& out) {
   const double e = b.constantValue;
   if (!b.constant || std::nearbyint(e) != e || std::fabs(e) > kMaxSquaredExponent) {
@@ -841,7 +842,7 @@ void OperatorPower(const Set& a, const Set& b, Set& out) {
   const unsigned m = n < 0 ? unsigned(-n) : unsigned(n);
   if (a.leaf || m == 0 || __builtin_popcount(m) == 1) return;
   Set other;
-  PowSquaring(a, n, other);
+  Pow(a, b, other);
   const bool integral = out.integral;
   Join(out, other);
   out.integral = integral && other.integral;

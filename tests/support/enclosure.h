@@ -12,8 +12,9 @@
 //   a user function receives its arguments stored as doubles.
 // - x^n for a literal integer n up to 64 (after the parser's folding, as the
 //   compiler decides it) is the chain of squarings and multiplications the
-//   code generator emits, or pow's own, whichever it picks; pow of an
-//   integral exponent up to 64 squares as pow does.
+//   code generator emits, or pow's, whichever it picks; pow of an integral
+//   exponent up to 64 squares where the squarings are exact and otherwise
+//   takes 2^(n log2|a|) within its bound, and a piece allows both.
 // - Every other transcendental built-in is widened by its bound in ulps at
 //   64 bits (exact/builtin_bounds.h), then its ends are taken to the 64-bit
 //   values inside.
