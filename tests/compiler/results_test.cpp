@@ -233,6 +233,25 @@ TEST_F(Results, LargePowersOfSixtyFourBitBasesAreCorrectlyRounded) {
   }
 }
 
+// Just inside the top of the x87's range, where the table's 2^(j/256) 2^E
+// rounds t up to 2^16384, which the unit cannot hold, while 2^t itself it
+// can: no overflow, and the value correct once scaled into the double range.
+TEST_F(Results, PowersJustBelowTheTopOfTheUnitsRangeDoNotOverflow) {
+  const char* const kNearTheTop[] = {
+      "pow(2, 16383.9999)*2^-16000*2^-383", "pow(65535.99998, 1024)*2^-16000*2^-383",
+      "exp(11356.52)*2^-16000*2^-383",      "exp10(4931.77)*2^-16000*2^-383",
+      "pow(2, 16383.99999999)*2^-16000*2^-383",
+  };
+  for (const char* text : kNearTheTop) {
+    double got = 0;
+    ASSERT_TRUE(Evaluate(text, &got)) << text;
+    exact::Outcome want;
+    ASSERT_TRUE(exact::Evaluate(text, exact::Options(), want)) << text;
+    ASSERT_EQ(want.verdict, exact::Verdict::kValue) << text;
+    EXPECT_LE(exact::UlpError(got, want.value.value), 1.0) << text << " = " << got;
+  }
+}
+
 // An odd integral exponent from 2^63 to 2^64 (3^40 is one, exact in 64
 // bits) keeps the sign of a negative base: pow took every exponent from
 // 2^63 on for even.

@@ -177,12 +177,17 @@ vorn_exp2_core:
         jmp     1011f
 1010:   sub     eax, 1022
         mov     dword ptr [rsp+8], eax  # E
-        fild    dword ptr [rsp+8]       # E T u
-        fxch    st(1)                   # T E u
-        fscale                          # T2 E u       exact
-        fstp    st(1)                   # T2 u
+        fmul    st(1), st               # T Tu
+        faddp   st(1), st               # T(1+u)       rounded once, as T2 + T2u is
+        fild    dword ptr [rsp+8]       # E T(1+u)
+        fxch    st(1)                   # T(1+u) E
+        fscale                          # 2^t E        scaled last: T 2^E alone may lie
+        fstp    st(1)                   # 2^t          beyond the unit's range where 2^t does not
+        fldz                            # 0 2^t        as T2u T2: the caller's sum is 2^t
+        jmp     1012f
 1011:   fmul    st(1), st               # T2 T2u
         fxch    st(1)                   # T2u T2
+1012:
 .endm
 
 # 2^(x*c), or with ecx = 1 2^(x*c - 1), for the constant c = ch + cl whose
