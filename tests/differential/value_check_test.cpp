@@ -141,6 +141,12 @@ TEST_F(ValueCheck, TheBenchsAnswersToIllConditionedExpressionsAgree) {
       {"Lorz(x)*Sum(y,1e-20,-y)", 1e-9, 1e300},
       // cot of an argument known to within 4: two poles, so any value
       {"cot(exp(cOt(x - 0.000123*12)/Lorz(1))*9007199254740993)", -2.75, 0.5},
+      // an exponent that may be any value, 0 among them: 0^0 is 1
+      {"-0^tan(y^651)^ 4^105", 1, 2},
+      // cot of a power that pow takes as 2^(13 log2 a), not by squarings
+      {"cot(Lorz(1e-320) + (X*55.3+7*123456789012345678901)^13*.3)", 0, -1},
+      // a power just below the top of the x87's range on the way
+      {"((frac(-0.5)^-16+19/X)^1024)*0+1/17", -1e6, 3e-310},
   };
   for (const Case& c : cases) {
     ExprSetVariable("x", c.x);

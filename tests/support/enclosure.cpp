@@ -803,6 +803,10 @@ void Pow(const Set& a, const Set& b, Set& out) {
       mpfr_add_ui(n.v, n.v, 1, MPFR_RNDN);
     }
     const bool moreIntegers = mpfr_cmp(n.v, last.v) <= 0;
+    if (moreIntegers && !IsPositive(n.v) && !IsNegative(bh)) {
+      mpfr_set_zero(n.v, 1);  // 0 lies among the integers not listed: a^0 is 1 for every a
+      IntegralPow(a, n.v, out);
+    }
     const bool point = mpfr_equal_p(bl, bh);
     if (point && integers == 1) continue;
     // Values of b that are no integer (or integers beyond those listed).
