@@ -39,6 +39,16 @@ class Results : public ::testing::Test {
     ASSERT_EQ(ExprAddFunction("Sum", reinterpret_cast<const void*>(&SumFn)), 0);
   }
 
+  // The routine's result for text lies within ulps of the exact value.
+  void ExpectWithinUlpsOfExact(const char* text, double ulps) {
+    double got = 0;
+    ASSERT_TRUE(Evaluate(text, &got)) << text;
+    exact::Outcome want;
+    ASSERT_TRUE(exact::Evaluate(text, exact::Options(), want)) << text;
+    ASSERT_EQ(want.verdict, exact::Verdict::kValue) << text;
+    EXPECT_LE(exact::UlpError(got, want.value.value), ulps) << text << " = " << got;
+  }
+
   // Compiles, checks the routine, runs the 200 bytes from offset 1 as a plain
   // evaluation does and returns the result cell.
   ::testing::AssertionResult Evaluate(const char* text, double* value) {
@@ -180,14 +190,7 @@ TEST_F(Results, LogarithmsKeepTheUnitsSixtyFourBits) {
       "ln(1+3*2^-60)*7",         "ln(1-2^-7)*3",           "ln(1+2^-6-2^-60)*3",
       "log2(1+2^-60)",
   };
-  for (const char* text : kCorrectlyRounded) {
-    double got = 0;
-    ASSERT_TRUE(Evaluate(text, &got)) << text;
-    exact::Outcome want;
-    ASSERT_TRUE(exact::Evaluate(text, exact::Options(), want)) << text;
-    ASSERT_EQ(want.verdict, exact::Verdict::kValue) << text;
-    EXPECT_LE(exact::UlpError(got, want.value.value), 0.5) << text << " = " << got;
-  }
+  for (const char* text : kCorrectlyRounded) ExpectWithinUlpsOfExact(text, 0.5);
 }
 
 // ln next to 1 to within an ulp of its 64 bits, where the rest of the
@@ -223,14 +226,7 @@ TEST_F(Results, LargePowersOfSixtyFourBitBasesAreCorrectlyRounded) {
       "(1.25+3*2^-62)^3000",   "pow(1.5+2^-62, 1700.5)", "(1.75-5*2^-62)^1230",
       "(1.125+7*2^-62)^-6000", "(0.6-2^-63+0.1)^1900",
   };
-  for (const char* text : kPowers) {
-    double got = 0;
-    ASSERT_TRUE(Evaluate(text, &got)) << text;
-    exact::Outcome want;
-    ASSERT_TRUE(exact::Evaluate(text, exact::Options(), want)) << text;
-    ASSERT_EQ(want.verdict, exact::Verdict::kValue) << text;
-    EXPECT_LE(exact::UlpError(got, want.value.value), 0.5) << text << " = " << got;
-  }
+  for (const char* text : kPowers) ExpectWithinUlpsOfExact(text, 0.5);
 }
 
 // Just inside the top of the x87's range, where the table's 2^(j/256) 2^E
@@ -242,14 +238,7 @@ TEST_F(Results, PowersJustBelowTheTopOfTheUnitsRangeDoNotOverflow) {
       "exp(11356.52)*2^-16000*2^-383",      "exp10(4931.77)*2^-16000*2^-383",
       "pow(2, 16383.99999999)*2^-16000*2^-383",
   };
-  for (const char* text : kNearTheTop) {
-    double got = 0;
-    ASSERT_TRUE(Evaluate(text, &got)) << text;
-    exact::Outcome want;
-    ASSERT_TRUE(exact::Evaluate(text, exact::Options(), want)) << text;
-    ASSERT_EQ(want.verdict, exact::Verdict::kValue) << text;
-    EXPECT_LE(exact::UlpError(got, want.value.value), 1.0) << text << " = " << got;
-  }
+  for (const char* text : kNearTheTop) ExpectWithinUlpsOfExact(text, 1.0);
 }
 
 // An odd integral exponent from 2^63 to 2^64 (3^40 is one, exact in 64
