@@ -214,6 +214,24 @@ class UnicornTest : public ::testing::Test {
     int32_t position = 0;
     ASSERT_EQ(ExprCompile(text, CodeBuffer, &ResultValue, &position), kExprOk) << text;
   }
+  // Runs the routine compiled last natively and emulated in 32-bit mode:
+  // both complete, the emulated stack is balanced, and the results agree to
+  // the bit, or within tolerance times the native result where it is not 0.
+  void ExpectTheNativeResult(double tolerance = 0) {
+    const Native native = RunNative();
+    const Emulated32 emulated = RunEmulated();
+    ASSERT_TRUE(native.completed) << native.message;
+    ASSERT_EQ(emulated.error, "");
+    ASSERT_TRUE(emulated.completed)
+        << "interrupt " << emulated.interrupt << ", status " << std::hex << emulated.status;
+    EXPECT_TRUE(emulated.stackBalanced);
+    if (tolerance == 0) {
+      EXPECT_EQ(Bits(emulated.result), Bits(native.result))
+          << "emulated " << emulated.result << ", native " << native.result;
+    } else {
+      EXPECT_NEAR(emulated.result, native.result, tolerance * std::fabs(native.result));
+    }
+  }
 };
 
 // Each routine at the bench's start values and at values whose products and
@@ -230,20 +248,7 @@ TEST_F(UnicornTest, RoutinesGiveTheNativeResult) {
     for (const RoutineExpression& e : kRoutineExpressions) {
       SCOPED_TRACE(testing::Message() << e.text << " at x = " << v.x << ", y = " << v.y);
       Compile(e.text);
-      const Native native = RunNative();
-      const Emulated32 emulated = RunEmulated();
-      ASSERT_TRUE(native.completed) << native.message;
-      ASSERT_EQ(emulated.error, "");
-      ASSERT_TRUE(emulated.completed)
-          << "interrupt " << emulated.interrupt << ", status " << std::hex << emulated.status;
-      EXPECT_TRUE(emulated.stackBalanced);
-      if (e.emulated == Emulated::kExact) {
-        EXPECT_EQ(Bits(emulated.result), Bits(native.result))
-            << "emulated " << emulated.result << ", native " << native.result;
-      } else {
-        EXPECT_NEAR(emulated.result, native.result,
-                    kTranscendentalTolerance * std::fabs(native.result));
-      }
+      ExpectTheNativeResult(e.emulated == Emulated::kExact ? 0 : kTranscendentalTolerance);
     }
   }
 }
@@ -274,15 +279,7 @@ TEST_F(UnicornTest, KernelsWithoutMicrocodeGiveTheNativeBits) {
     for (const char* text : kTexts) {
       SCOPED_TRACE(testing::Message() << text << " at x = " << v);
       Compile(text);
-      const Native native = RunNative();
-      const Emulated32 emulated = RunEmulated();
-      ASSERT_TRUE(native.completed) << native.message;
-      ASSERT_EQ(emulated.error, "");
-      ASSERT_TRUE(emulated.completed)
-          << "interrupt " << emulated.interrupt << ", status " << std::hex << emulated.status;
-      EXPECT_TRUE(emulated.stackBalanced);
-      EXPECT_EQ(Bits(emulated.result), Bits(native.result))
-          << "emulated " << emulated.result << ", native " << native.result;
+      ExpectTheNativeResult();
     }
   }
 }
