@@ -140,6 +140,16 @@ struct Best {
   Side ours, libm, coreMath, raw;
 };
 
+// Sums of log(ours / theirs) over the rows, for a geomean.
+struct LogSums {
+  double throughput = 0, latency = 0;
+
+  void Add(const Side& ours, const Side& theirs) {
+    throughput += std::log(ours.throughput / theirs.throughput);
+    latency += std::log(ours.latency / theirs.latency);
+  }
+};
+
 void KeepSmaller(double& best, double ns) {
   if (ns < best) best = ns;
 }
@@ -263,7 +273,7 @@ int main(int argc, char** argv) {
   PrintHeader(rounds, withCoreMath);
   std::mt19937_64 random(20261216);
   static double args[kArguments];
-  Side logLibm{0, 0}, logCoreMath{0, 0};  // sums of log(ours / theirs)
+  LogSums logLibm, logCoreMath;
   for (int i = 0; i < kRowCount; ++i) {
     const Row& row = kRows[i];
     std::uniform_real_distribution<double> draw(row.low, row.high);
@@ -277,10 +287,8 @@ int main(int argc, char** argv) {
       std::printf(" %8.2f %8.2f\n", best.raw.throughput, best.raw.latency);
     else
       std::printf(" %8s %8s\n", "-", "-");
-    logLibm.throughput += std::log(best.ours.throughput / best.libm.throughput);
-    logLibm.latency += std::log(best.ours.latency / best.libm.latency);
-    logCoreMath.throughput += std::log(best.ours.throughput / best.coreMath.throughput);
-    logCoreMath.latency += std::log(best.ours.latency / best.coreMath.latency);
+    logLibm.Add(best.ours, best.libm);
+    logCoreMath.Add(best.ours, best.coreMath);
   }
   std::printf("geomean of ours / C library over %d built-ins: throughput %.2f, latency %.2f\n",
               int(kRowCount), std::exp(logLibm.throughput / kRowCount),
