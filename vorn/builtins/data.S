@@ -88,6 +88,17 @@ vorn_exp_toward_zero:
 vorn_exp_bounds:
         .float  11355, 16381, 4931
 
+# Read by vorn_power_of_positive, which takes a's significand apart in
+# the SSE unit: rows of 16 bytes, for por and pand.
+        .balign 16
+        .globl  vorn_pow_bits
+vorn_pow_bits:
+        .quad   0x3FF0000000000000, 0   # the exponent of 1, on the first 53 bits
+        .quad   0x00000000000007FF, 0   # the last 11 bits
+        .quad   0x4330000000000000      # 2^52: with an integer below it in its last bits, 2^52 + i
+        .quad   0x3C00000000000000      # 2^-63
+        .long   0x5F800000              # 2^64 as a single: a denormal base scaled to a normal one
+
 # Read by vorn_power_of_positive: a row of kLog2Row bytes for each 1/256
 # of the significand, made by scripts/log2_table.sollya.
         .balign 8

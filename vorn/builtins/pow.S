@@ -21,29 +21,36 @@ vorn_pow:                               # b a
         jbe     1f                      # |b| >= 2^62, or not a number
         fadd    dword ptr [vorn_exp_shifts]  # b+M b a   M = 3*2^62: rounded to an integer
         fsub    dword ptr [vorn_exp_shifts]  # [b] b a   as frndint would, without its microcode
+        fucomip st, st(1)               # b a          flags: [b] against b
+        jne     .Lpow_clamped           # b not integral, and below 2^62
         jmp     2f
 1:      frndint                         # [b] b a
-2:      fucomip st, st(1)               # b a          flags: [b] against b
+        fucomip st, st(1)               # b a          flags: [b] against b
         jne     .Lpow_real              # b not integral
         jp      .Lpow_real              # b not a number
+2:
         fldz                            # 0 b a
         fucomip st, st(1)               # b a          flags: 0 against b
         je      .Lpow_zero_exponent
-        push    rax
-        push    rax                     # 8 bytes at [rsp]
+        .rept   4
+        push    rax                     # 16 bytes at [rsp] in either mode
+        .endr
         fld     st(0)                   # b b a
-        fxtract                         # m k b a      b = m * 2^k
-        fstp    st(0)                   # k b a
-        fistp   dword ptr [rsp]         # b a
-        cmp     dword ptr [rsp], 62
+        fstp    tbyte ptr [rsp]         # b a          its exponent in bits 64 to 78
+        movzx   eax, word ptr [rsp+8]
+        and     eax, 0x7FFF
+        sub     eax, 16383              # k, for 2^k <= |b| < 2^(k+1)
+        mov     dword ptr [rsp], eax
+        cmp     eax, 62
         jg      .Lpow_beyond_two_to_63  # |b| >= 2^63
         fld     st(0)                   # b b a
         fabs                            # |b| b a
         fistp   qword ptr [rsp]         # b a          n = |b|
         mov     eax, dword ptr [rsp]    # low half of n
         mov     edx, dword ptr [rsp+4]  # high half of n
+        .rept   4
         pop     rcx
-        pop     rcx
+        .endr
         test    edx, edx
         jnz     .Lpow_large             # n >= 2^32
         fldz                            # 0 b a
@@ -126,28 +133,52 @@ vorn_pow:                               # b a
         fsub    dword ptr [rsp]         # |b|-2^63 b a exact: an integer below 2^63
         fistp   qword ptr [rsp]         # b a
         mov     eax, dword ptr [rsp]    # its low half: bit 0 is the parity of b
+        .rept   4
         pop     rcx
-        pop     rcx
+        .endr
         jmp     .Lpow_large             # an odd b keeps the sign of a
 .Lpow_even:                             # b a
+        .rept   4
         pop     rcx
-        pop     rcx
+        .endr
         fxch    st(1)                   # a b
         fabs                            # |a| b        the sign of a cancels
         fxch    st(1)                   # b |a|
 .Lpow_real:                             # b a
+        call    vorn_clamp_exponent     # b a          |b| <= 2^80
+.Lpow_clamped:                          # b a          |b| <= 2^80
+        .rept   12
+        push    rax                     # 48 bytes at [rsp] in either mode
+        .endr
+        fstp    tbyte ptr [rsp+16]      # a            b kept
+        fstp    tbyte ptr [rsp+32]      # (empty)      a's bits
+        movzx   eax, word ptr [rsp+40]  # a's sign and biased exponent
+        xor     edx, edx                # no scaling
+.Lpow_bits:                             # (empty)      edx: what a was scaled by, as a power of 2
+        lea     ecx, [rax - 1]
+        cmp     ecx, 0x7FFD
+        jbe     vorn_power_of_positive  # a > 0 and normal
+        test    eax, eax
+        jnz     .Lpow_unusual           # a < 0, an infinity or a NaN
+        mov     ecx, dword ptr [rsp+32]
+        or      ecx, dword ptr [rsp+36]
+        jz      .Lpow_unusual           # a = +0
+        fld     tbyte ptr [rsp+32]      # a            a denormal
+        fmul    dword ptr [vorn_pow_bits + 48]  # a*2^64   normal, exact
+        fstp    tbyte ptr [rsp+32]      # (empty)
+        movzx   eax, word ptr [rsp+40]
+        mov     edx, 64
+        jmp     .Lpow_bits
+.Lpow_unusual:                          # (empty)
+        fld     tbyte ptr [rsp+32]      # a
+        fld     tbyte ptr [rsp+16]      # b a
+        .rept   12
+        pop     rcx
+        .endr
         fldz                            # 0 b a
         fucomip st, st(2)               # b a          flags: 0 against a
         je      .Lpow_zero_base
-        call    vorn_clamp_exponent     # b a          |b| <= 2^80
         fxch    st(1)                   # a b
-        fxam                            # a b          C2 alone: a > 0 normal; C3 C2: denormal
-        fnstsw  ax
-        and     ah, 0x47                # C3, C2, C1 (the sign), C0
-        cmp     ah, 0x04
-        je      vorn_power_of_positive
-        cmp     ah, 0x44
-        je      vorn_power_of_positive
         fyl2x                           # b*log2(a)    invalid for a < 0; an infinity or a NaN
         jmp     vorn_exp2_core          # a^b
 .Lpow_zero_base:                        # b a          a = 0
@@ -167,11 +198,13 @@ vorn_pow:                               # b a
 # about 2^-74 of itself, as a 24-bit ch and a double cl, and
 # vorn_exp2_of_product multiplies by b in parts.
 #
-# With a = m 2^E, 1 <= m < 2, and row j of vorn_log2_table, the one nearest
-# 256 (m - 1): u = m r - 1 (exact for a double's m; an m of 64 bits is taken
-# in two parts, since m r would need 75), log2 a = E - log2 r + log2(1 + u), and
-# log2(1 + u) = log2(e) (u + q) with q = u^2 Q(u) from ln's kernel. Then,
-# with uh = u to 24 bits and log2(e) = Kh + Kl (vorn_log2_e):
+# With a = m 2^E, 1 <= m < 2, and row j of vorn_log2_table, the one for
+# the 8 bits of m after the point: u = m r - 1, log2 a = E - log2 r +
+# log2(1 + u), and log2(1 + u) = log2(e) (u + q) with q = u^2 Q(u) from ln's
+# kernel. E, j and m come from a's bits: m as mh, its first 53 bits (mh r is
+# exact in 64), and ml, the last 11 (ml r exact in a double), so that
+# u = (mh r - 1) + ml r is rounded once, within 2^-64 of itself. Then, with
+# uh = u to 24 bits and log2(e) = Kh + Kl (vorn_log2_e):
 #   S = E + Lh                           exact
 #   A = uh Kh                            exact
 #   B = (u - uh + q) log2(e) + uh Kl + Ll   small
@@ -179,34 +212,39 @@ vorn_pow:                               # b a
 #   |A| < 0.004 is less than |S| unless S is 0; then h + l, with l the rest,
 #   into h' + l' so, since l may be 2^-9 of h.
 #
-# The frame, 32 bytes from [rsp] (8 pushes):
-#   0  j; then ch as a single, and as a double   4  uh as a single
-#   8  cl                                       16  b as 80 bits
+# Entered with the x87 stack empty, eax a's biased exponent, edx what a was
+# scaled by (0, or 64 for a denormal a) and this frame, 48 bytes from [rsp]
+# (12 pushes):
+#   0  mh; then ch as a single, and as a double   4  uh as a single
+#   8  ml r; then cl                             16  b as 80 bits
+#  32  a as 80 bits                              44  E
         .set    kLog2Row, 24                    # bytes in a row of vorn_log2_table
-vorn_power_of_positive:                 # a b
-        .rept   8
-        push    rax
-        .endr
-        fxch    st(1)                   # b a
-        fstp    tbyte ptr [rsp+16]      # a            b kept
-        fxtract                         # m E          a = m * 2^E
-        fld1                            # 1 m E
-        fsubr   st, st(1)               # m-1 m E
-        fmul    dword ptr [vorn_log2_rows]  # v m E    v = 256 (m - 1), exact
-        fsub    dword ptr [vorn_log2_rows + 4]  # v-1/2 m E
-        fistp   dword ptr [rsp]         # m E          j = v - 1/2 rounded: 0 to 255
-        mov     eax, dword ptr [rsp]
+        .set    kExponentBias, 16383            # of an 80-bit value
+vorn_power_of_positive:                 # (empty)
+        mov     ecx, dword ptr [rsp+36] # the significand's high half, its integer bit first
+        sub     eax, kExponentBias
+        sub     eax, edx
+        mov     dword ptr [rsp+44], eax # E
+        mov     eax, ecx
+        shr     eax, 23
+        and     eax, 255                # j: the 8 bits after the point
         lea     eax, [rax + 2*rax]      # 3j: the row in quadwords
-        fst     dword ptr [rsp+4]       # m E          mh, m to 24 bits
-        fsub    dword ptr [rsp+4]       # ml E         ml = m - mh, exact
-        fmul    qword ptr [8*rax + vorn_log2_table + 16]  # ml*r E   exact: 40 bits by 11
-        fld     dword ptr [rsp+4]       # mh ml*r E
-        fmul    qword ptr [8*rax + vorn_log2_table + 16]  # mh*r ml*r E   exact
-        fld1                            # 1 mh*r ml*r E
-        fsubp   st(1), st               # mh*r-1 ml*r E   exact
-        faddp   st(1), st               # u E          u = m r - 1: exact for a double's m,
-                                        #              within 2^-64 of itself for any
-        fxch    st(1)                   # E u
+        movq    xmm0, qword ptr [rsp+32]               # xmm0: the significand
+        movdqa  xmm1, xmm0
+        psrlq   xmm0, 11
+        por     xmm0, xmmword ptr [vorn_pow_bits]      # xmm0: mh, the exponent of 1 on m's first 53 bits
+        pand    xmm1, xmmword ptr [vorn_pow_bits + 16] # xmm1: m's last 11 bits, an integer i
+        por     xmm1, xmmword ptr [vorn_pow_bits + 32] # xmm1: 2^52 + i
+        subsd   xmm1, qword ptr [vorn_pow_bits + 32]   # xmm1: i
+        mulsd   xmm1, qword ptr [8*rax + vorn_log2_table + 16]  # xmm1: i r, exact
+        mulsd   xmm1, qword ptr [vorn_pow_bits + 40]   # xmm1: ml r = i r 2^-63, exact
+        movsd   qword ptr [rsp], xmm0
+        movsd   qword ptr [rsp+8], xmm1
+        fld     qword ptr [rsp]         # mh
+        fmul    qword ptr [8*rax + vorn_log2_table + 16]  # mh*r   exact: 53 bits by 10
+        fsub    dword ptr [vorn_exp_shifts + 12]  # mh*r-1   exact
+        fadd    qword ptr [rsp+8]       # u            u = m r - 1, within 2^-64 of itself
+        fild    dword ptr [rsp+44]      # E u
         fadd    qword ptr [8*rax + vorn_log2_table]  # S u   S = E + Lh, exact
         fxch    st(1)                   # u S
         log1p_tail 8                    # q u S        q = ln(1+u) - u
@@ -245,7 +283,7 @@ vorn_power_of_positive:                 # a b
         pop     rax                     # the frame: ch at [rax], cl at [rax+8]
         xor     ecx, ecx                # not halved
         call    vorn_exp2_of_product    # a^b
-        .rept   8
+        .rept   12
         pop     rcx
         .endr
         ret
