@@ -97,6 +97,9 @@ vorn_pow_bits:
         .quad   0x00000000000007FF, 0   # the last 11 bits
         .quad   0x4330000000000000      # 2^52: with an integer below it in its last bits, 2^52 + i
         .quad   0x3C00000000000000      # 2^-63
+        .quad   0x000FFFFFFFFFFFFF, 0   # a double's bits after the point
+        .quad   0x7FD0000000000000      # 2^1022: bases from 2^-1021 up to this
+        .quad   0x0020000000000000      # 2^-1021  are split as a double and its rest
         .long   0x5F800000              # 2^64 as a single: a denormal base scaled to a normal one
 
 # Read by vorn_power_of_positive: a row of kLog2Row bytes for each 1/256

@@ -5,6 +5,15 @@
 
         .text
 
+# b kept at [rsp+16] as bh, b rounded to a double, and at [rsp+24] as
+# bl = b - bh: exact but for a b beyond a double's exponents, where
+# 2^(b log2 a) is 1 either way; |b| <= 2^80, so nothing overflows.   b
+.macro  keep_exponent
+        fst     qword ptr [rsp+16]      # b            bh
+        fsub    qword ptr [rsp+16]      # bl           exact
+        fstp    qword ptr [rsp+24]      # (popped)
+.endm
+
 # a^b: an integral b up to 64 in magnitude by repeated squaring (exact
 # where the result is a double, negative bases included), any other b as
 # 2^(b*log2 a), which raises the invalid operation for a negative base unless
@@ -147,40 +156,53 @@ vorn_pow:                               # b a
 .Lpow_real:                             # b a
         call    vorn_clamp_exponent     # b a          |b| <= 2^80
 .Lpow_clamped:                          # b a          |b| <= 2^80
+        fxch    st(1)                   # a b
+        fld     qword ptr [vorn_pow_bits + 64]  # 2^1022 a b
+        fucomip st, st(1)               # a b          flags: 2^1022 against a
+        jbe     .Lpow_beyond_doubles    # a >= 2^1022, or not a number
+        fld     qword ptr [vorn_pow_bits + 72]  # 2^-1021 a b
+        fucomip st, st(1)               # a b          flags: 2^-1021 against a
+        ja      .Lpow_beyond_doubles    # a < 2^-1021: a <= 0 among them
         .rept   12
         push    rax                     # 48 bytes at [rsp] in either mode
         .endr
-        fstp    tbyte ptr [rsp+16]      # a            b kept
+        fxch    st(1)                   # b a
+        keep_exponent                   # a
+        jmp     vorn_power_of_positive
+.Lpow_beyond_doubles:                   # a b
+        fxch    st(1)                   # b a
+        fldz                            # 0 b a
+        fucomip st, st(2)               # b a          flags: 0 against a
+        jae     .Lpow_unusual           # a <= 0 (or not a number)
+        fxch    st(1)                   # a b
+        fxam                            # a b          C0: an infinity or a NaN
+        fnstsw  ax
+        fxch    st(1)                   # b a
+        test    ah, 1
+        jnz     .Lpow_unusual
+        .rept   12
+        push    rax                     # 48 bytes at [rsp] in either mode
+        .endr
+        keep_exponent                   # a
         fstp    tbyte ptr [rsp+32]      # (empty)      a's bits
-        movzx   eax, word ptr [rsp+40]  # a's sign and biased exponent
+        movzx   eax, word ptr [rsp+40]  # a's biased exponent; 0 for a denormal
         xor     edx, edx                # no scaling
-.Lpow_bits:                             # (empty)      edx: what a was scaled by, as a power of 2
-        lea     ecx, [rax - 1]
-        cmp     ecx, 0x7FFD
-        jbe     vorn_power_of_positive  # a > 0 and normal
         test    eax, eax
-        jnz     .Lpow_unusual           # a < 0, an infinity or a NaN
-        mov     ecx, dword ptr [rsp+32]
-        or      ecx, dword ptr [rsp+36]
-        jz      .Lpow_unusual           # a = +0
+        jnz     vorn_power_of_wide
         fld     tbyte ptr [rsp+32]      # a            a denormal
-        fmul    dword ptr [vorn_pow_bits + 48]  # a*2^64   normal, exact
+        fmul    dword ptr [vorn_pow_bits + 80]  # a*2^64   normal, exact
         fstp    tbyte ptr [rsp+32]      # (empty)
         movzx   eax, word ptr [rsp+40]
-        mov     edx, 64
-        jmp     .Lpow_bits
-.Lpow_unusual:                          # (empty)
-        fld     tbyte ptr [rsp+32]      # a
-        fld     tbyte ptr [rsp+16]      # b a
-        .rept   12
-        pop     rcx
-        .endr
+        mov     edx, 64                 # scaled by 2^64
+        jmp     vorn_power_of_wide
+.Lpow_unusual:                          # b a          a <= 0, an infinity or a NaN
         fldz                            # 0 b a
         fucomip st, st(2)               # b a          flags: 0 against a
         je      .Lpow_zero_base
         fxch    st(1)                   # a b
         fyl2x                           # b*log2(a)    invalid for a < 0; an infinity or a NaN
         jmp     vorn_exp2_core          # a^b
+
 .Lpow_zero_base:                        # b a          a = 0
         fstp    st(1)                   # b
         fldz                            # 0 b
@@ -201,10 +223,9 @@ vorn_pow:                               # b a
 # With a = m 2^E, 1 <= m < 2, and row j of vorn_log2_table, the one for
 # the 8 bits of m after the point: u = m r - 1, log2 a = E - log2 r +
 # log2(1 + u), and log2(1 + u) = log2(e) (u + q) with q = u^2 Q(u) from ln's
-# kernel. E, j and m come from a's bits: m as mh, its first 53 bits (mh r is
-# exact in 64), and ml, the last 11 (ml r exact in a double), so that
-# u = (mh r - 1) + ml r is rounded once, within 2^-64 of itself. Then, with
-# uh = u to 24 bits and log2(e) = Kh + Kl (vorn_log2_e):
+# kernel; u = (mh r - 1) + ml r for m = mh + ml, mh of 53 bits (mh r is
+# exact in 64) and ml r exact, is rounded once, within 2^-64 of itself. Then,
+# with uh = u to 24 bits and log2(e) = Kh + Kl (vorn_log2_e):
 #   S = E + Lh                           exact
 #   A = uh Kh                            exact
 #   B = (u - uh + q) log2(e) + uh Kl + Ll   small
@@ -212,15 +233,48 @@ vorn_pow:                               # b a
 #   |A| < 0.004 is less than |S| unless S is 0; then h + l, with l the rest,
 #   into h' + l' so, since l may be 2^-9 of h.
 #
-# Entered with the x87 stack empty, eax a's biased exponent, edx what a was
-# scaled by (0, or 64 for a denormal a) and this frame, 48 bytes from [rsp]
-# (12 pushes):
-#   0  mh; then ch as a single, and as a double   4  uh as a single
-#   8  ml r; then cl                             16  b as 80 bits
-#  32  a as 80 bits                              44  E
+# In the double range, 2^-1021 <= a < 2^1022: a = ah + al with ah, a rounded
+# to a double, and al exact; E, j and mh from ah's bits, ml = al 2^-E. Beyond
+# it (vorn_power_of_wide): from a's 80 bits, mh its first 53, ml its last 11
+# (ml r exact in a double), with edx what a was scaled by (0, or 64 for a
+# denormal a) and eax its biased exponent.
+# The frame, 48 bytes from [rsp] (12 pushes):
+#   0  ah; E; then ch as a single, and as a double   4  uh as a single
+#   8  ml r; then cl                                16  bh   24  bl
+#  32  2^-E, or a as 80 bits                        40  mh   44  E
         .set    kLog2Row, 24                    # bytes in a row of vorn_log2_table
         .set    kExponentBias, 16383            # of an 80-bit value
-vorn_power_of_positive:                 # (empty)
+        .set    kDoubleBias, 1023
+vorn_power_of_positive:                 # a
+        fst     qword ptr [rsp]         # a            ah
+        movq    xmm0, qword ptr [rsp]   # xmm0: ah
+        mov     ecx, dword ptr [rsp+4]  # ah's high half: its biased exponent e, 20 bits of m
+        pand    xmm0, xmmword ptr [vorn_pow_bits + 48] # xmm0: ah's 52 bits after the point
+        por     xmm0, xmmword ptr [vorn_pow_bits]      # xmm0: mh, 1 <= mh < 2
+        movsd   qword ptr [rsp+40], xmm0
+        fsub    qword ptr [rsp]         # al           exact
+        mov     eax, ecx
+        shr     eax, 12
+        and     eax, 255                # j: the 8 bits after the point
+        lea     eax, [rax + 2*rax]      # 3j: the row in quadwords
+        shr     ecx, 20                 # e
+        mov     edx, 2 * kDoubleBias
+        sub     edx, ecx                # the biased exponent of 2^-E
+        movd    xmm1, edx
+        psllq   xmm1, 52                # xmm1: 2^-E
+        movsd   qword ptr [rsp+32], xmm1
+        sub     ecx, kDoubleBias
+        mov     dword ptr [rsp], ecx    # E
+        fmul    qword ptr [rsp+32]      # al*2^-E      exact
+        fmul    qword ptr [8*rax + vorn_log2_table + 16]  # ml*r   exact: 11 bits by 10
+        fld     qword ptr [rsp+40]      # mh ml*r
+        fmul    qword ptr [8*rax + vorn_log2_table + 16]  # mh*r ml*r   exact: 53 bits by 10
+        fsub    dword ptr [vorn_exp_shifts + 12]  # mh*r-1 ml*r   exact
+        faddp   st(1), st               # u            u = m r - 1, within 2^-64 of itself
+        fild    dword ptr [rsp]         # E u
+        jmp     .Lpow_log
+
+vorn_power_of_wide:                     # (empty)
         mov     ecx, dword ptr [rsp+36] # the significand's high half, its integer bit first
         sub     eax, kExponentBias
         sub     eax, edx
@@ -245,6 +299,7 @@ vorn_power_of_positive:                 # (empty)
         fsub    dword ptr [vorn_exp_shifts + 12]  # mh*r-1   exact
         fadd    qword ptr [rsp+8]       # u            u = m r - 1, within 2^-64 of itself
         fild    dword ptr [rsp+44]      # E u
+.Lpow_log:                              # E u
         fadd    qword ptr [8*rax + vorn_log2_table]  # S u   S = E + Lh, exact
         fxch    st(1)                   # u S
         log1p_tail 8                    # q u S        q = ln(1+u) - u
@@ -278,7 +333,8 @@ vorn_power_of_positive:                 # (empty)
         fstp    qword ptr [rsp+8]       # (empty)
         fld     dword ptr [rsp]         # ch
         fstp    qword ptr [rsp]         # (empty)      ch as a double
-        fld     tbyte ptr [rsp+16]      # b
+        fld     qword ptr [rsp+16]      # bh
+        fadd    qword ptr [rsp+24]      # b
         push    rsp
         pop     rax                     # the frame: ch at [rax], cl at [rax+8]
         xor     ecx, ecx                # not halved
