@@ -8,6 +8,44 @@
 # b kept at [rsp+16] as bh, b rounded to a double, and at [rsp+24] as
 # bl = b - bh: exact but for a b beyond a double's exponents, where
 # 2^(b log2 a) is 1 either way; |b| <= 2^80, so nothing overflows.   b
+# As log1p_tail: t = ln(1 + w) - w for w in ST0 (|w| <= 2^-6), with 8 bytes
+# free at [rsp + \slot]; H summed by Estrin's scheme, in pairs under w^2
+# and w^4, a chain of five steps where Horner's takes ten.         w
+.macro  log1p_tail_paired slot
+        fst     qword ptr [rsp + \slot] # w
+        movsd   xmm0, qword ptr [rsp + \slot]  # xmm0: w
+        movapd  xmm1, xmm0
+        mulsd   xmm1, xmm0              # xmm1: w^2
+        movapd  xmm2, xmm0
+        mulsd   xmm2, qword ptr [vorn_log_kernel]       # w^10's
+        addsd   xmm2, qword ptr [vorn_log_kernel + 8]   # xmm2: p01 = c0 w + c1
+        movapd  xmm3, xmm0
+        mulsd   xmm3, qword ptr [vorn_log_kernel + 16]
+        addsd   xmm3, qword ptr [vorn_log_kernel + 24]  # xmm3: p23 = c2 w + c3
+        movapd  xmm4, xmm0
+        mulsd   xmm4, qword ptr [vorn_log_kernel + 32]
+        addsd   xmm4, qword ptr [vorn_log_kernel + 40]  # xmm4: p45 = c4 w + c5
+        mulsd   xmm2, xmm1
+        addsd   xmm2, xmm3              # xmm2: p01 w^2 + p23
+        mulsd   xmm2, xmm1
+        addsd   xmm2, xmm4              # xmm2: H = (p01 w^2 + p23) w^2 + p45
+        movapd  xmm5, xmm1
+        mulsd   xmm5, xmm1              # xmm5: w^4
+        mulsd   xmm5, xmm0              # xmm5: w^5
+        mulsd   xmm2, xmm5              # xmm2: w^5 H
+        movsd   qword ptr [rsp + \slot], xmm2
+        fld     qword ptr [vorn_log_kernel + 48]  # l w
+        fadd    qword ptr [vorn_log_kernel + 56]  # l w      w^4's pair
+        .irp    k, 8, 10
+        fmul    st, st(1)               # l*w w
+        fadd    qword ptr [vorn_log_kernel + 8*\k + 8]  # l w  the low part,
+        fadd    qword ptr [vorn_log_kernel + 8*\k]      # l w  then the high
+        .endr
+        fmul    st, st(1)               # L*w w
+        fmul    st, st(1)               # w^2 L w
+        fadd    qword ptr [rsp + \slot] # t w
+.endm
+
 .macro  keep_exponent
         fst     qword ptr [rsp+16]      # b            bh
         fsub    qword ptr [rsp+16]      # bl           exact
@@ -229,9 +267,10 @@ vorn_pow:                               # b a
 #   S = E + Lh                           exact
 #   A = uh Kh                            exact
 #   B = (u - uh + q) log2(e) + uh Kl + Ll   small
-#   log2 a = S + A + B, S + A split into h + (S - h + A) exactly, since
-#   |A| < 0.004 is less than |S| unless S is 0; then h + l, with l the rest,
-#   into h' + l' so, since l may be 2^-9 of h.
+#   log2 a = S + A + B = ch + cl, with ch of 24 bits within 2^-25 of log2 a
+#   (from a cubic in u, taken while the SSE unit sums q), S - ch exact, and
+#   cl = ((S - ch) + A) + B, where S - ch + A is exact and of the size of
+#   B: its two roundings are at 2^-64 of 2^-17 or less.
 #
 # In the double range, 2^-1021 <= a < 2^1022: a = ah + al with ah, a rounded
 # to a double, and al exact; E, j and mh from ah's bits, ml = al 2^-E. Beyond
@@ -302,34 +341,38 @@ vorn_power_of_wide:                     # (empty)
 .Lpow_log:                              # E u
         fadd    qword ptr [8*rax + vorn_log2_table]  # S u   S = E + Lh, exact
         fxch    st(1)                   # u S
-        log1p_tail 8                    # q u S        q = ln(1+u) - u
-        fxch    st(1)                   # u q S
-        fst     dword ptr [rsp+4]       # u q S        uh, u to 24 bits
-        fsub    dword ptr [rsp+4]       # u-uh q S     exact
-        faddp   st(1), st               # w S          w = u - uh + q
-        fldl2e                          # log2(e) w S
-        fmulp   st(1), st               # w*log2(e) S
-        fld     dword ptr [rsp+4]       # uh . S
-        fmul    qword ptr [vorn_log2_e + 8]  # uh*Kl . S
-        faddp   st(1), st               # B S          without Ll yet
-        fadd    qword ptr [8*rax + vorn_log2_table + 8]  # B S  B = ... + Ll
-        fld     dword ptr [rsp+4]       # uh B S
-        fmul    qword ptr [vorn_log2_e] # A B S        A = uh*Kh, exact
-        fld     st(2)                   # S A B S
-        fadd    st, st(1)               # h A B S      h = S + A
-        fsub    st(3), st               # h A B S-h
-        fxch    st(3)                   # S-h A B h
-        faddp   st(1), st               # S-h+A B h    exact: what h left out
-        faddp   st(1), st               # l h          log2 a = h + l
-        fld     st(1)                   # h l h
-        fadd    st, st(1)               # h' l h       h' = h + l: l may be 2^-9 of h
-        fsub    st(2), st               # h' l h-h'
-        fxch    st(2)                   # h-h' l h'
-        faddp   st(1), st               # l' h'        exact: what h' left out
-        fxch    st(1)                   # h' l'
-        fst     dword ptr [rsp]         # h' l'        ch, h' to 24 bits
-        fsub    dword ptr [rsp]         # h'-ch l'     exact
-        faddp   st(1), st               # cl           below 2^-23 of ch
+        fst     dword ptr [rsp+4]       # u S          uh, u to 24 bits
+        # ch, 24 bits near log2 a, from p = u - u^2/2 + u^3/3, off by u^4/4:
+        # within 2^-25 of log2 a, so that cl, the rest, is so small that a
+        # double holds it to 2^-76 of log2 a. Nothing here waits for q.
+        fld     st(0)                   # u u S
+        fmul    dword ptr [vorn_pow_bits + 84]  # u/3 u S
+        fsub    dword ptr [vorn_exp_shifts + 16]  # u/3-1/2 u S
+        fmul    st, st(1)               # . u S
+        fadd    dword ptr [vorn_exp_shifts + 12]  # . u S
+        fmul    st, st(1)               # p u S
+        fmul    qword ptr [vorn_log2_e] # p*log2(e) u S
+        fadd    st, st(2)               # S+p*log2(e) u S
+        fstp    dword ptr [rsp]         # u S          ch
+        fld     st(0)                   # u u S
+        fsub    dword ptr [rsp+4]       # u-uh u S     exact
+        fldl2e                          # log2(e) u-uh u S
+        fmulp   st(1), st               # (u-uh)*log2(e) u S
+        fld     dword ptr [rsp+4]       # uh . u S
+        fmul    qword ptr [vorn_log2_e + 8]  # uh*Kl . u S
+        faddp   st(1), st               # . u S
+        fadd    qword ptr [8*rax + vorn_log2_table + 8]  # s u S   s: the small terms, and Ll
+        fxch    st(2)                   # S u s
+        fsub    dword ptr [rsp]         # S-ch u s     exact: 40 bits at most
+        fld     dword ptr [rsp+4]       # uh S-ch u s
+        fmul    qword ptr [vorn_log2_e] # A S-ch u s   A = uh*Kh, exact
+        faddp   st(1), st               # S-ch+A u s   exact: 46 bits at most, the size of B
+        faddp   st(2), st               # u R          R: all of cl but q log2(e)
+        log1p_tail_paired 8             # q u R        q = ln(1+u) - u
+        fstp    st(1)                   # q R
+        fldl2e                          # log2(e) q R
+        fmulp   st(1), st               # q*log2(e) R
+        faddp   st(1), st               # cl           log2 a = ch + cl, |cl| < 2^-23 |ch|
         fstp    qword ptr [rsp+8]       # (empty)
         fld     dword ptr [rsp]         # ch
         fstp    qword ptr [rsp]         # (empty)      ch as a double
