@@ -4,6 +4,19 @@
 
         .text
 
+# From E in edx: q = floor(E/3) at [rsp] and in eax, 3q in ecx, and in edx
+# r = E - 3q's row of vorn_cbrt_rows in quadwords.
+.macro  floor_third
+        lea     eax, [rdx + 24576]      # E + 3*8192, positive
+        imul    eax, eax, 43691
+        shr     eax, 17                 # floor((E + 24576)/3)
+        sub     eax, 8192               # q = floor(E/3)
+        mov     dword ptr [rsp], eax
+        lea     ecx, [rax + 2*rax]      # 3q
+        sub     edx, ecx                # r = E - 3q
+        add     edx, edx                # r's row in quadwords
+.endm
+
 # cbrt x, and exactly d where x is the cube of a double d. With
 # |x| = m 2^(3q + r), 1 <= m < 2, r in {0, 1, 2}: cbrt |x| = c 2^q for
 # c = cbrt y, y = m 2^r (exact). The SSE unit starts c from a polynomial in
@@ -28,21 +41,40 @@ vorn_cbrt:                              # x
         shr     eax, 8                  # 2 where x < 0
         mov     dword ptr [rsp+4], eax
         fabs                            # a
+        fld     qword ptr [vorn_double_bits + 64]  # 2^1022 a
+        fucomip st, st(1)               # a            flags: 2^1022 against a
+        jbe     .Lcbrt_wide             # a >= 2^1022
+        fld     qword ptr [vorn_double_bits + 72]  # 2^-1021 a
+        fucomip st, st(1)               # a            flags: 2^-1021 against a
+        ja      .Lcbrt_wide             # a < 2^-1021
+        # In the double range E and m come from ah, a rounded to a double:
+        # m = ah 2^-E, 1 <= m < 2, and y = a 2^-3q exactly (a little below 1
+        # where ah was rounded up to a power of 2: the steps need no more).
+        fst     qword ptr [rsp+8]       # a            ah
+        movq    xmm0, qword ptr [rsp+8]
+        pand    xmm0, xmmword ptr [vorn_double_bits + 48]  # xmm0: ah's bits after the point
+        por     xmm0, xmmword ptr [vorn_double_bits]       # xmm0: m
+        mov     edx, dword ptr [rsp+12] # ah's high half
+        shr     edx, 20
+        sub     edx, 1023               # E
+        floor_third
+        neg     ecx
+        add     ecx, 1023               # 1023 - 3q: the biased exponent of 2^-3q
+        movd    xmm1, ecx
+        psllq   xmm1, 52                # xmm1: 2^-3q
+        movsd   qword ptr [rsp+16], xmm1
+        fmul    qword ptr [rsp+16]      # y            y = a 2^-3q = m 2^r, exact
+        jmp     .Lcbrt_start
+.Lcbrt_wide:                            # a            beyond the double range
         fxtract                         # m E
         fxch    st(1)                   # E m
         fistp   dword ptr [rsp]         # m
         mov     edx, dword ptr [rsp]    # E
-        lea     eax, [rdx + 24576]      # E + 3*8192, positive
-        imul    eax, eax, 43691
-        shr     eax, 17                 # floor((E + 24576)/3)
-        sub     eax, 8192               # q = floor(E/3)
-        mov     dword ptr [rsp], eax
-        lea     ecx, [rax + 2*rax]      # 3q
-        sub     edx, ecx                # r = E - 3q
-        add     edx, edx                # r's row in quadwords
+        floor_third
         fst     qword ptr [rsp+8]       # m
         fmul    qword ptr [8*rdx + vorn_cbrt_rows]  # y      y = m 2^r, exact
         movsd   xmm0, qword ptr [rsp+8] # xmm0: m
+.Lcbrt_start:                           # y            xmm0: m, edx: r's row
         movsd   xmm1, qword ptr [vorn_cbrt_start]   # xmm1: p
         .irp    k, 1, 2, 3, 4, 5, 6
         mulsd   xmm1, xmm0
@@ -86,7 +118,16 @@ vorn_cbrt:                              # x
         mov     dword ptr [rsp], eax    # 2^q as a single
         fmul    dword ptr [rsp]         # cbrt |x|
         jmp     3f
-2:      fild    dword ptr [rsp]         # q c
+2:      lea     ecx, [rax + 1022]
+        cmp     ecx, 2044
+        ja      5f                      # |q| beyond a double's exponents
+        add     eax, 1023
+        movd    xmm0, eax
+        psllq   xmm0, 52                # xmm0: 2^q
+        movsd   qword ptr [rsp+8], xmm0
+        fmul    qword ptr [rsp+8]       # cbrt |x|
+        jmp     3f
+5:      fild    dword ptr [rsp]         # q c
         fxch    st(1)                   # c q
         fscale                          # c*2^q q
         fstp    st(1)                   # cbrt |x|

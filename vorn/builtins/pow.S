@@ -195,10 +195,10 @@ vorn_pow:                               # b a
         call    vorn_clamp_exponent     # b a          |b| <= 2^80
 .Lpow_clamped:                          # b a          |b| <= 2^80
         fxch    st(1)                   # a b
-        fld     qword ptr [vorn_pow_bits + 64]  # 2^1022 a b
+        fld     qword ptr [vorn_double_bits + 64]  # 2^1022 a b
         fucomip st, st(1)               # a b          flags: 2^1022 against a
         jbe     .Lpow_beyond_doubles    # a >= 2^1022, or not a number
-        fld     qword ptr [vorn_pow_bits + 72]  # 2^-1021 a b
+        fld     qword ptr [vorn_double_bits + 72]  # 2^-1021 a b
         fucomip st, st(1)               # a b          flags: 2^-1021 against a
         ja      .Lpow_beyond_doubles    # a < 2^-1021: a <= 0 among them
         .rept   12
@@ -228,7 +228,7 @@ vorn_pow:                               # b a
         test    eax, eax
         jnz     vorn_power_of_wide
         fld     tbyte ptr [rsp+32]      # a            a denormal
-        fmul    dword ptr [vorn_pow_bits + 80]  # a*2^64   normal, exact
+        fmul    dword ptr [vorn_double_bits + 80]  # a*2^64   normal, exact
         fstp    tbyte ptr [rsp+32]      # (empty)
         movzx   eax, word ptr [rsp+40]
         mov     edx, 64                 # scaled by 2^64
@@ -288,8 +288,8 @@ vorn_power_of_positive:                 # a
         fst     qword ptr [rsp]         # a            ah
         movq    xmm0, qword ptr [rsp]   # xmm0: ah
         mov     ecx, dword ptr [rsp+4]  # ah's high half: its biased exponent e, 20 bits of m
-        pand    xmm0, xmmword ptr [vorn_pow_bits + 48] # xmm0: ah's 52 bits after the point
-        por     xmm0, xmmword ptr [vorn_pow_bits]      # xmm0: mh, 1 <= mh < 2
+        pand    xmm0, xmmword ptr [vorn_double_bits + 48] # xmm0: ah's 52 bits after the point
+        por     xmm0, xmmword ptr [vorn_double_bits]      # xmm0: mh, 1 <= mh < 2
         movsd   qword ptr [rsp+40], xmm0
         fsub    qword ptr [rsp]         # al           exact
         mov     eax, ecx
@@ -325,12 +325,12 @@ vorn_power_of_wide:                     # (empty)
         movq    xmm0, qword ptr [rsp+32]               # xmm0: the significand
         movdqa  xmm1, xmm0
         psrlq   xmm0, 11
-        por     xmm0, xmmword ptr [vorn_pow_bits]      # xmm0: mh, the exponent of 1 on m's first 53 bits
-        pand    xmm1, xmmword ptr [vorn_pow_bits + 16] # xmm1: m's last 11 bits, an integer i
-        por     xmm1, xmmword ptr [vorn_pow_bits + 32] # xmm1: 2^52 + i
-        subsd   xmm1, qword ptr [vorn_pow_bits + 32]   # xmm1: i
+        por     xmm0, xmmword ptr [vorn_double_bits]      # xmm0: mh, the exponent of 1 on m's first 53 bits
+        pand    xmm1, xmmword ptr [vorn_double_bits + 16] # xmm1: m's last 11 bits, an integer i
+        por     xmm1, xmmword ptr [vorn_double_bits + 32] # xmm1: 2^52 + i
+        subsd   xmm1, qword ptr [vorn_double_bits + 32]   # xmm1: i
         mulsd   xmm1, qword ptr [8*rax + vorn_log2_table + 16]  # xmm1: i r, exact
-        mulsd   xmm1, qword ptr [vorn_pow_bits + 40]   # xmm1: ml r = i r 2^-63, exact
+        mulsd   xmm1, qword ptr [vorn_double_bits + 40]   # xmm1: ml r = i r 2^-63, exact
         movsd   qword ptr [rsp], xmm0
         movsd   qword ptr [rsp+8], xmm1
         fld     qword ptr [rsp]         # mh
@@ -346,7 +346,7 @@ vorn_power_of_wide:                     # (empty)
         # within 2^-25 of log2 a, so that cl, the rest, is so small that a
         # double holds it to 2^-76 of log2 a. Nothing here waits for q.
         fld     st(0)                   # u u S
-        fmul    dword ptr [vorn_pow_bits + 84]  # u/3 u S
+        fmul    dword ptr [vorn_double_bits + 84]  # u/3 u S
         fsub    dword ptr [vorn_exp_shifts + 16]  # u/3-1/2 u S
         fmul    st, st(1)               # . u S
         fadd    dword ptr [vorn_exp_shifts + 12]  # . u S
