@@ -17,6 +17,39 @@
         add     edx, edx                # r's row in quadwords
 .endm
 
+# In the double range, 2^-1021 <= a < 2^1022, E and m come from ah, a rounded
+# to a double: m = ah 2^-E, 1 <= m < 2, and y = a 2^-3q exactly (a little
+# below 1 where ah was rounded up to a power of 2: the steps need no more).
+# Out ST0 y, xmm0 m, edx r's row, [rsp] q.                       a
+.macro  split_double
+        fst     qword ptr [rsp+8]       # a            ah
+        movq    xmm0, qword ptr [rsp+8]
+        pand    xmm0, xmmword ptr [vorn_double_bits + 48]  # xmm0: ah's bits after the point
+        por     xmm0, xmmword ptr [vorn_double_bits]       # xmm0: m
+        mov     edx, dword ptr [rsp+12] # ah's high half
+        shr     edx, 20
+        sub     edx, 1023               # E
+        floor_third
+        neg     ecx
+        add     ecx, 1023               # 1023 - 3q: the biased exponent of 2^-3q
+        movd    xmm1, ecx
+        psllq   xmm1, 52                # xmm1: 2^-3q
+        movsd   qword ptr [rsp+16], xmm1
+        fmul    qword ptr [rsp+16]      # y            y = a 2^-3q = m 2^r, exact
+.endm
+
+# Any finite a > 0, through fxtract: for a beyond a double's exponents.
+.macro  take_apart
+        fxtract                         # m E
+        fxch    st(1)                   # E m
+        fistp   dword ptr [rsp]         # m
+        mov     edx, dword ptr [rsp]    # E
+        floor_third
+        fst     qword ptr [rsp+8]       # m
+        fmul    qword ptr [8*rdx + vorn_cbrt_rows]  # y      y = m 2^r, exact
+        movsd   xmm0, qword ptr [rsp+8] # xmm0: m
+.endm
+
 # cbrt x, and exactly d where x is the cube of a double d. With
 # |x| = m 2^(3q + r), 1 <= m < 2, r in {0, 1, 2}: cbrt |x| = c 2^q for
 # c = cbrt y, y = m 2^r (exact). The SSE unit starts c from a polynomial in
@@ -46,34 +79,22 @@ vorn_cbrt:                              # x
         jbe     .Lcbrt_wide             # a >= 2^1022
         fld     qword ptr [vorn_double_bits + 72]  # 2^-1021 a
         fucomip st, st(1)               # a            flags: 2^-1021 against a
-        ja      .Lcbrt_wide             # a < 2^-1021
-        # In the double range E and m come from ah, a rounded to a double:
-        # m = ah 2^-E, 1 <= m < 2, and y = a 2^-3q exactly (a little below 1
-        # where ah was rounded up to a power of 2: the steps need no more).
-        fst     qword ptr [rsp+8]       # a            ah
-        movq    xmm0, qword ptr [rsp+8]
-        pand    xmm0, xmmword ptr [vorn_double_bits + 48]  # xmm0: ah's bits after the point
-        por     xmm0, xmmword ptr [vorn_double_bits]       # xmm0: m
-        mov     edx, dword ptr [rsp+12] # ah's high half
-        shr     edx, 20
-        sub     edx, 1023               # E
-        floor_third
-        neg     ecx
-        add     ecx, 1023               # 1023 - 3q: the biased exponent of 2^-3q
-        movd    xmm1, ecx
-        psllq   xmm1, 52                # xmm1: 2^-3q
-        movsd   qword ptr [rsp+16], xmm1
-        fmul    qword ptr [rsp+16]      # y            y = a 2^-3q = m 2^r, exact
+        ja      .Lcbrt_small            # a < 2^-1021
+        split_double                    # y
         jmp     .Lcbrt_start
-.Lcbrt_wide:                            # a            beyond the double range
-        fxtract                         # m E
-        fxch    st(1)                   # E m
-        fistp   dword ptr [rsp]         # m
-        mov     edx, dword ptr [rsp]    # E
-        floor_third
-        fst     qword ptr [rsp+8]       # m
-        fmul    qword ptr [8*rdx + vorn_cbrt_rows]  # y      y = m 2^r, exact
-        movsd   xmm0, qword ptr [rsp+8] # xmm0: m
+.Lcbrt_small:                           # a
+        fmul    dword ptr [vorn_double_bits + 88]  # a*2^96
+        fmul    dword ptr [vorn_double_bits + 88]  # a'         a' = a 2^192, exact
+        fld     qword ptr [vorn_double_bits + 72]  # 2^-1021 a'
+        fucomip st, st(1)               # a'           flags: 2^-1021 against a'
+        ja      1f                      # a' < 2^-1021: beyond a double's exponents
+        split_double                    # y
+        jmp     2f
+1:      take_apart                      # y
+2:      sub     dword ptr [rsp], 64     # q            less 64: 2^192 = 2^(3*64)
+        jmp     .Lcbrt_start
+.Lcbrt_wide:                            # a            a >= 2^1022
+        take_apart                      # y
 .Lcbrt_start:                           # y            xmm0: m, edx: r's row
         movsd   xmm1, qword ptr [vorn_cbrt_start]   # xmm1: p
         .irp    k, 1, 2, 3, 4, 5, 6

@@ -102,6 +102,7 @@ vorn_double_bits:
         .quad   0x0020000000000000      # 2^-1021  are split as a double and its rest
         .long   0x5F800000              # 2^64 as a single: a denormal base scaled to a normal one
         .long   0x3EAAAAAB              # 1/3 as a single, for a cubic good to 2^-25
+        .long   0x6F800000              # 2^96 as a single: a double's denormals scaled twice
 
 # Read by vorn_power_of_positive: a row of kLog2Row bytes for each 1/256
 # of the significand, made by scripts/log2_table.sollya.
