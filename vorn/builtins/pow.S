@@ -8,42 +8,49 @@
 # b kept at [rsp+16] as bh, b rounded to a double, and at [rsp+24] as
 # bl = b - bh: exact but for a b beyond a double's exponents, where
 # 2^(b log2 a) is 1 either way; |b| <= 2^80, so nothing overflows.   b
-# As log1p_tail: t = ln(1 + w) - w for w in ST0 (|w| <= 2^-6), with 8 bytes
-# free at [rsp + \slot]; H summed by Estrin's scheme, in pairs under w^2
-# and w^4, a chain of five steps where Horner's takes ten.         w
-.macro  log1p_tail_paired slot
-        fst     qword ptr [rsp + \slot] # w
-        movsd   xmm0, qword ptr [rsp + \slot]  # xmm0: w
+# ln's kernel split between the two units, as log1p_tail is, for
+# t = ln(1 + u) - u = u^2 L(u) + u^5 H(u), |u| <= 2^-6. H is below 2^-32 of t:
+# the SSE unit takes it at u', any double within 2^-52 of u (its error then
+# costs below 2^-64 of t), as soon as u' is there, in pairs under u^2 (a
+# chain of six steps where Horner's takes eleven).
+# In xmm0 u'; out [rsp + \slot] u^5 H; xmm0 to xmm5 changed.
+.macro  kernel_high slot
         movapd  xmm1, xmm0
-        mulsd   xmm1, xmm0              # xmm1: w^2
+        mulsd   xmm1, xmm0              # xmm1: u^2
         movapd  xmm2, xmm0
-        mulsd   xmm2, qword ptr [vorn_log_kernel]       # w^10's
-        addsd   xmm2, qword ptr [vorn_log_kernel + 8]   # xmm2: p01 = c0 w + c1
+        mulsd   xmm2, qword ptr [vorn_log_kernel]       # u^10's
+        addsd   xmm2, qword ptr [vorn_log_kernel + 8]   # xmm2: p01 = c0 u + c1
         movapd  xmm3, xmm0
         mulsd   xmm3, qword ptr [vorn_log_kernel + 16]
-        addsd   xmm3, qword ptr [vorn_log_kernel + 24]  # xmm3: p23 = c2 w + c3
+        addsd   xmm3, qword ptr [vorn_log_kernel + 24]  # xmm3: p23 = c2 u + c3
         movapd  xmm4, xmm0
         mulsd   xmm4, qword ptr [vorn_log_kernel + 32]
-        addsd   xmm4, qword ptr [vorn_log_kernel + 40]  # xmm4: p45 = c4 w + c5
-        mulsd   xmm2, xmm1
-        addsd   xmm2, xmm3              # xmm2: p01 w^2 + p23
-        mulsd   xmm2, xmm1
-        addsd   xmm2, xmm4              # xmm2: H = (p01 w^2 + p23) w^2 + p45
+        addsd   xmm4, qword ptr [vorn_log_kernel + 40]  # xmm4: p45 = c4 u + c5
         movapd  xmm5, xmm1
-        mulsd   xmm5, xmm1              # xmm5: w^4
-        mulsd   xmm5, xmm0              # xmm5: w^5
-        mulsd   xmm2, xmm5              # xmm2: w^5 H
+        mulsd   xmm5, xmm1              # xmm5: u^4
+        mulsd   xmm5, xmm0              # xmm5: u^5
+        mulsd   xmm4, xmm5              # xmm4: u^5 p45
+        mulsd   xmm5, xmm1              # xmm5: u^7
+        mulsd   xmm2, xmm1
+        addsd   xmm2, xmm3              # xmm2: p01 u^2 + p23
+        mulsd   xmm2, xmm5              # xmm2: u^7 (p01 u^2 + p23)
+        addsd   xmm2, xmm4              # xmm2: u^5 H
         movsd   qword ptr [rsp + \slot], xmm2
-        fld     qword ptr [vorn_log_kernel + 48]  # l w
-        fadd    qword ptr [vorn_log_kernel + 56]  # l w      w^4's pair
+.endm
+
+# Then the x87 takes L, its coefficients pairs of doubles, each pair summed
+# to 64 bits off the chain, and adds u^5 H from [rsp + \slot].      u
+.macro  kernel_low slot
+        fld     qword ptr [vorn_log_kernel + 48]  # l u
+        fadd    qword ptr [vorn_log_kernel + 56]  # l u      u^4's pair
         .irp    k, 8, 10
-        fmul    st, st(1)               # l*w w
-        fadd    qword ptr [vorn_log_kernel + 8*\k + 8]  # l w  the low part,
-        fadd    qword ptr [vorn_log_kernel + 8*\k]      # l w  then the high
+        fmul    st, st(1)               # l*u u
+        fadd    qword ptr [vorn_log_kernel + 8*\k + 8]  # l u  the low part,
+        fadd    qword ptr [vorn_log_kernel + 8*\k]      # l u  then the high
         .endr
-        fmul    st, st(1)               # L*w w
-        fmul    st, st(1)               # w^2 L w
-        fadd    qword ptr [rsp + \slot] # t w
+        fmul    st, st(1)               # L*u u
+        fmul    st, st(1)               # u^2 L u
+        fadd    qword ptr [rsp + \slot] # t u
 .endm
 
 .macro  keep_exponent
@@ -201,8 +208,8 @@ vorn_pow:                               # b a
         fld     qword ptr [vorn_double_bits + 72]  # 2^-1021 a b
         fucomip st, st(1)               # a b          flags: 2^-1021 against a
         ja      .Lpow_beyond_doubles    # a < 2^-1021: a <= 0 among them
-        .rept   12
-        push    rax                     # 48 bytes at [rsp] in either mode
+        .rept   14
+        push    rax                     # 56 bytes at [rsp] in either mode
         .endr
         fxch    st(1)                   # b a
         keep_exponent                   # a
@@ -218,8 +225,8 @@ vorn_pow:                               # b a
         fxch    st(1)                   # b a
         test    ah, 1
         jnz     .Lpow_unusual
-        .rept   12
-        push    rax                     # 48 bytes at [rsp] in either mode
+        .rept   14
+        push    rax                     # 56 bytes at [rsp] in either mode
         .endr
         keep_exponent                   # a
         fstp    tbyte ptr [rsp+32]      # (empty)      a's bits
@@ -277,10 +284,11 @@ vorn_pow:                               # b a
 # it (vorn_power_of_wide): from a's 80 bits, mh its first 53, ml its last 11
 # (ml r exact in a double), with edx what a was scaled by (0, or 64 for a
 # denormal a) and eax its biased exponent.
-# The frame, 48 bytes from [rsp] (12 pushes):
+# The frame, 56 bytes from [rsp] (14 pushes):
 #   0  ah; E; then ch as a single, and as a double   4  uh as a single
 #   8  ml r; then cl                                16  bh   24  bl
 #  32  2^-E, or a as 80 bits                        40  mh   44  E
+#  48  u^5 H
         .set    kLog2Row, 24                    # bytes in a row of vorn_log2_table
         .set    kExponentBias, 16383            # of an 80-bit value
         .set    kDoubleBias, 1023
@@ -296,6 +304,9 @@ vorn_power_of_positive:                 # a
         shr     eax, 12
         and     eax, 255                # j: the 8 bits after the point
         lea     eax, [rax + 2*rax]      # 3j: the row in quadwords
+        mulsd   xmm0, qword ptr [8*rax + vorn_log2_table + 16]
+        subsd   xmm0, qword ptr [vorn_double_bits]     # xmm0: u' = mh r - 1, within 2^-52 of u
+        kernel_high 48
         shr     ecx, 20                 # e
         mov     edx, 2 * kDoubleBias
         sub     edx, ecx                # the biased exponent of 2^-E
@@ -333,6 +344,9 @@ vorn_power_of_wide:                     # (empty)
         mulsd   xmm1, qword ptr [vorn_double_bits + 40]   # xmm1: ml r = i r 2^-63, exact
         movsd   qword ptr [rsp], xmm0
         movsd   qword ptr [rsp+8], xmm1
+        mulsd   xmm0, qword ptr [8*rax + vorn_log2_table + 16]
+        subsd   xmm0, qword ptr [vorn_double_bits]     # xmm0: u' = mh r - 1, within 2^-52 of u
+        kernel_high 48
         fld     qword ptr [rsp]         # mh
         fmul    qword ptr [8*rax + vorn_log2_table + 16]  # mh*r   exact: 53 bits by 10
         fsub    dword ptr [vorn_exp_shifts + 12]  # mh*r-1   exact
@@ -368,7 +382,7 @@ vorn_power_of_wide:                     # (empty)
         fmul    qword ptr [vorn_log2_e] # A S-ch u s   A = uh*Kh, exact
         faddp   st(1), st               # S-ch+A u s   exact: 46 bits at most, the size of B
         faddp   st(2), st               # u R          R: all of cl but q log2(e)
-        log1p_tail_paired 8             # q u R        q = ln(1+u) - u
+        kernel_low 48                   # q u R        q = ln(1+u) - u
         fstp    st(1)                   # q R
         fldl2e                          # log2(e) q R
         fmulp   st(1), st               # q*log2(e) R
@@ -382,7 +396,7 @@ vorn_power_of_wide:                     # (empty)
         pop     rax                     # the frame: ch at [rax], cl at [rax+8]
         xor     ecx, ecx                # not halved
         call    vorn_exp2_of_product    # a^b
-        .rept   12
+        .rept   14
         pop     rcx
         .endr
         ret
