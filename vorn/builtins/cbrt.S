@@ -83,8 +83,8 @@ vorn_cbrt:                              # x
         split_double                    # y
         jmp     .Lcbrt_start
 .Lcbrt_small:                           # a
-        fmul    dword ptr [vorn_double_bits + 88]  # a*2^96
-        fmul    dword ptr [vorn_double_bits + 88]  # a'         a' = a 2^192, exact
+        fmul    dword ptr [vorn_double_bits + 84]  # a*2^96
+        fmul    dword ptr [vorn_double_bits + 84]  # a'         a' = a 2^192, exact
         fld     qword ptr [vorn_double_bits + 72]  # 2^-1021 a'
         fucomip st, st(1)               # a'           flags: 2^-1021 against a'
         ja      1f                      # a' < 2^-1021: beyond a double's exponents

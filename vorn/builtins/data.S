@@ -101,8 +101,9 @@ vorn_double_bits:
         .quad   0x7FD0000000000000      # 2^1022: arguments from 2^-1021 up to this
         .quad   0x0020000000000000      # 2^-1021  are split as a double and its rest
         .long   0x5F800000              # 2^64 as a single: a denormal base scaled to a normal one
-        .long   0x3EAAAAAB              # 1/3 as a single, for a cubic good to 2^-25
         .long   0x6F800000              # 2^96 as a single: a double's denormals scaled twice
+        .double 0.48089834696298783     # log2(e)/3 and log2(e)/2, near enough
+        .double 0.72134752044448170     # for a cubic good to 2^-25
 
 # Read by vorn_power_of_positive: a row of kLog2Row bytes for each 1/256
 # of the significand, made by scripts/log2_table.sollya.

@@ -356,17 +356,20 @@ vorn_power_of_wide:                     # (empty)
         fadd    qword ptr [8*rax + vorn_log2_table]  # S u   S = E + Lh, exact
         fxch    st(1)                   # u S
         fst     dword ptr [rsp+4]       # u S          uh, u to 24 bits
-        # ch, 24 bits near log2 a, from p = u - u^2/2 + u^3/3, off by u^4/4:
+        # ch, 24 bits near log2 a, from p = u - u^2/2 + u^3/3, off by u^4/4,
+        # as u Kh + u^2 (u Kh/3 - Kh/2), a chain of four steps:
         # within 2^-25 of log2 a, so that cl, the rest, is so small that a
         # double holds it to 2^-76 of log2 a. Nothing here waits for q.
         fld     st(0)                   # u u S
-        fmul    dword ptr [vorn_double_bits + 84]  # u/3 u S
-        fsub    dword ptr [vorn_exp_shifts + 16]  # u/3-1/2 u S
-        fmul    st, st(1)               # . u S
-        fadd    dword ptr [vorn_exp_shifts + 12]  # . u S
-        fmul    st, st(1)               # p u S
-        fmul    qword ptr [vorn_log2_e] # p*log2(e) u S
-        fadd    st, st(2)               # S+p*log2(e) u S
+        fmul    st, st(0)               # u^2 u S
+        fld     st(1)                   # u u^2 u S
+        fmul    qword ptr [vorn_double_bits + 88]   # u*Kh/3 u^2 u S
+        fsub    qword ptr [vorn_double_bits + 96]   # u*Kh/3-Kh/2 u^2 u S
+        fmulp   st(1), st               # . u S
+        fld     st(1)                   # u . u S
+        fmul    qword ptr [vorn_log2_e] # u*Kh . u S
+        faddp   st(1), st               # p*Kh u S
+        fadd    st, st(2)               # S+p*Kh u S
         fstp    dword ptr [rsp]         # u S          ch
         fld     st(0)                   # u u S
         fsub    dword ptr [rsp+4]       # u-uh u S     exact
