@@ -131,30 +131,34 @@ vorn_cbrt:                              # x
         fstp    st(0)                   # (empty)
         fld     qword ptr [rsp+8]       # d            the exact root
 1:      mov     eax, dword ptr [rsp]    # q
+        mov     edx, dword ptr [rsp+4]  # 2 where x < 0
         lea     ecx, [rax + 126]
         cmp     ecx, 251
         ja      2f                      # |q| beyond a single's exponents
         add     eax, 127
         shl     eax, 23
-        mov     dword ptr [rsp], eax    # 2^q as a single
-        fmul    dword ptr [rsp]         # cbrt |x|
+        shl     edx, 30                 # the sign bit of a single
+        or      eax, edx
+        mov     dword ptr [rsp], eax    # +-2^q as a single: x's sign and scale at once
+        fmul    dword ptr [rsp]         # cbrt x
         jmp     3f
 2:      lea     ecx, [rax + 1022]
         cmp     ecx, 2044
         ja      5f                      # |q| beyond a double's exponents
         add     eax, 1023
+        shl     edx, 10                 # the sign bit of a double, 52 places down
+        or      eax, edx
         movd    xmm0, eax
-        psllq   xmm0, 52                # xmm0: 2^q
+        psllq   xmm0, 52                # xmm0: +-2^q
         movsd   qword ptr [rsp+8], xmm0
-        fmul    qword ptr [rsp+8]       # cbrt |x|
+        fmul    qword ptr [rsp+8]       # cbrt x
         jmp     3f
 5:      fild    dword ptr [rsp]         # q c
         fxch    st(1)                   # c q
         fscale                          # c*2^q q
         fstp    st(1)                   # cbrt |x|
-3:      mov     eax, dword ptr [rsp+4]
-        fmul    dword ptr [4*rax + vorn_quadrant_signs]  # cbrt x
-        .rept   6
+        fmul    dword ptr [4*rdx + vorn_quadrant_signs]  # cbrt x
+3:      .rept   6
         pop     rcx
         .endr
 4:      ret
