@@ -5,14 +5,11 @@
 
         .text
 
-# b kept at [rsp+16] as bh, b rounded to a double, and at [rsp+24] as
-# bl = b - bh: exact but for a b beyond a double's exponents, where
-# 2^(b log2 a) is 1 either way; |b| <= 2^80, so nothing overflows.   b
 # ln's kernel split between the two units, as log1p_tail is, for
-# t = ln(1 + u) - u = u^2 L(u) + u^5 H(u), |u| <= 2^-6. H is below 2^-32 of t:
-# the SSE unit takes it at u', any double within 2^-52 of u (its error then
-# costs below 2^-64 of t), as soon as u' is there, in pairs under u^2 (a
-# chain of six steps where Horner's takes eleven).
+# t = ln(1 + u) - u = u^2 L(u) + u^5 H(u), |u| < 2^-8.4, where u^5 H is below
+# 2^-26 of t: the SSE unit takes it at u', any double within 2^-51 of u
+# (which then costs below 2^-66 of t), as soon as u' is there, in pairs
+# under u^2 (a chain of six steps where Horner's takes eleven).
 # In xmm0 u'; out [rsp + \slot] u^5 H; xmm0 to xmm5 changed.
 .macro  kernel_high slot
         movapd  xmm1, xmm0
@@ -38,8 +35,8 @@
         movsd   qword ptr [rsp + \slot], xmm2
 .endm
 
-# Then the x87 takes L, its coefficients pairs of doubles, each pair summed
-# to 64 bits off the chain, and adds u^5 H from [rsp + \slot].      u
+# Then the x87 takes L at u as log1p_tail does, its coefficients pairs of
+# doubles, and adds u^5 H from [rsp + \slot].                      u
 .macro  kernel_low slot
         fld     qword ptr [vorn_log_kernel + 48]  # l u
         fadd    qword ptr [vorn_log_kernel + 56]  # l u      u^4's pair
@@ -53,6 +50,9 @@
         fadd    qword ptr [rsp + \slot] # t u
 .endm
 
+# b kept at [rsp+16] as bh, b rounded to a double, and at [rsp+24] as
+# bl = b - bh: exact but for a b beyond a double's exponents, where
+# 2^(b log2 a) is 1 either way; |b| <= 2^80, so nothing overflows.   b
 .macro  keep_exponent
         fst     qword ptr [rsp+16]      # b            bh
         fsub    qword ptr [rsp+16]      # bl           exact
@@ -274,7 +274,7 @@ vorn_pow:                               # b a
 #   S = E + Lh                           exact
 #   A = uh Kh                            exact
 #   B = (u - uh + q) log2(e) + uh Kl + Ll   small
-#   log2 a = S + A + B = ch + cl, with ch of 24 bits within 2^-25 of log2 a
+#   log2 a = S + A + B = ch + cl, with ch of 24 bits within 2^-24 of log2 a
 #   (from a cubic in u, taken while the SSE unit sums q), S - ch exact, and
 #   cl = ((S - ch) + A) + B, where S - ch + A is exact and of the size of
 #   B: its two roundings are at 2^-64 of 2^-17 or less.
@@ -284,10 +284,12 @@ vorn_pow:                               # b a
 # it (vorn_power_of_wide): from a's 80 bits, mh its first 53, ml its last 11
 # (ml r exact in a double), with edx what a was scaled by (0, or 64 for a
 # denormal a) and eax its biased exponent.
-# The frame, 56 bytes from [rsp] (14 pushes):
-#   0  ah; E; then ch as a single, and as a double   4  uh as a single
-#   8  ml r; then cl                                16  bh   24  bl
-#  32  2^-E, or a as 80 bits                        40  mh   44  E
+# The frame, 56 bytes from [rsp] (14 pushes), in the double range's way
+# and in vorn_power_of_wide's:
+#   0  ah, then E; or mh. Then ch as a single, and as a double
+#   4  uh as a single           8  ml r (wide); then cl
+#  16  bh                      24  bl
+#  32  2^-E; or a as 80 bits   40  mh; or E at 44 (wide)
 #  48  u^5 H
         .set    kLog2Row, 24                    # bytes in a row of vorn_log2_table
         .set    kExponentBias, 16383            # of an 80-bit value
@@ -305,7 +307,7 @@ vorn_power_of_positive:                 # a
         and     eax, 255                # j: the 8 bits after the point
         lea     eax, [rax + 2*rax]      # 3j: the row in quadwords
         mulsd   xmm0, qword ptr [8*rax + vorn_log2_table + 16]
-        subsd   xmm0, qword ptr [vorn_double_bits]     # xmm0: u' = mh r - 1, within 2^-52 of u
+        subsd   xmm0, qword ptr [vorn_double_bits]     # xmm0: u' = mh r - 1, within 2^-51 of u
         kernel_high 48
         shr     ecx, 20                 # e
         mov     edx, 2 * kDoubleBias
@@ -345,7 +347,7 @@ vorn_power_of_wide:                     # (empty)
         movsd   qword ptr [rsp], xmm0
         movsd   qword ptr [rsp+8], xmm1
         mulsd   xmm0, qword ptr [8*rax + vorn_log2_table + 16]
-        subsd   xmm0, qword ptr [vorn_double_bits]     # xmm0: u' = mh r - 1, within 2^-52 of u
+        subsd   xmm0, qword ptr [vorn_double_bits]     # xmm0: u' = mh r - 1, within 2^-51 of u
         kernel_high 48
         fld     qword ptr [rsp]         # mh
         fmul    qword ptr [8*rax + vorn_log2_table + 16]  # mh*r   exact: 53 bits by 10
@@ -356,15 +358,15 @@ vorn_power_of_wide:                     # (empty)
         fadd    qword ptr [8*rax + vorn_log2_table]  # S u   S = E + Lh, exact
         fxch    st(1)                   # u S
         fst     dword ptr [rsp+4]       # u S          uh, u to 24 bits
-        # ch, 24 bits near log2 a, from p = u - u^2/2 + u^3/3, off by u^4/4,
-        # as u Kh + u^2 (u Kh/3 - Kh/2), a chain of four steps:
-        # within 2^-25 of log2 a, so that cl, the rest, is so small that a
+        # ch: S + log2(e) (u - u^2/2 + u^3/3), off by u^4/4 (a chain of four
+        # steps as u Kh + u^2 (u log2(e)/3 - log2(e)/2)), rounded to 24 bits:
+        # within 2^-24 of log2 a, so that cl, the rest, is so small that a
         # double holds it to 2^-76 of log2 a. Nothing here waits for q.
         fld     st(0)                   # u u S
         fmul    st, st(0)               # u^2 u S
         fld     st(1)                   # u u^2 u S
-        fmul    qword ptr [vorn_double_bits + 88]   # u*Kh/3 u^2 u S
-        fsub    qword ptr [vorn_double_bits + 96]   # u*Kh/3-Kh/2 u^2 u S
+        fmul    qword ptr [vorn_double_bits + 88]   # u*log2(e)/3 u^2 u S
+        fsub    qword ptr [vorn_double_bits + 96]   # .-log2(e)/2 u^2 u S
         fmulp   st(1), st               # . u S
         fld     st(1)                   # u . u S
         fmul    qword ptr [vorn_log2_e] # u*Kh . u S
