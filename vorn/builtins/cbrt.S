@@ -57,7 +57,11 @@
 # (2c + y/c^2)/3, to 2^-44; the x87 takes the last, c - (c^3 - y)/(3c^2),
 # to its own precision. Then d, c rounded to a double: where d^3 is y, d is
 # the root. No step leaves [1, 8): nothing overflows before the scaling.
-#   [rsp] q   [rsp+4] the sign (C1)   [rsp+8] m, c, d   [rsp+16] 3c^2
+# E and m come from the bits of |x| rounded to a double (split_double; a
+# double's denormals scaled by 2^192 first), through fxtract only beyond a
+# double's exponents; the result's sign and 2^q are one multiplication.
+#   [rsp] q   [rsp+4] the sign (C1)   [rsp+8] ah or m, c, d, +-2^q
+#   [rsp+16] 2^-3q, 3c^2
         .globl  vorn_cbrt
 vorn_cbrt:                              # x
         fxam                            # x            C1: the sign; C0: infinity or NaN
