@@ -208,8 +208,8 @@ vorn_pow:                               # b a
         fld     qword ptr [vorn_double_bits + 72]  # 2^-1021 a b
         fucomip st, st(1)               # a b          flags: 2^-1021 against a
         ja      .Lpow_beyond_doubles    # a < 2^-1021: a <= 0 among them
-        .rept   14
-        push    rax                     # 56 bytes at [rsp] in either mode
+        .rept   10
+        push    rax                     # 40 bytes at [rsp] in either mode
         .endr
         fxch    st(1)                   # b a
         keep_exponent                   # a
@@ -225,19 +225,19 @@ vorn_pow:                               # b a
         fxch    st(1)                   # b a
         test    ah, 1
         jnz     .Lpow_unusual
-        .rept   14
-        push    rax                     # 56 bytes at [rsp] in either mode
+        .rept   10
+        push    rax                     # 40 bytes at [rsp] in either mode
         .endr
         keep_exponent                   # a
-        fstp    tbyte ptr [rsp+32]      # (empty)      a's bits
-        movzx   eax, word ptr [rsp+40]  # a's biased exponent; 0 for a denormal
+        fstp    tbyte ptr [rsp]         # (empty)      a's bits
+        movzx   eax, word ptr [rsp+8]   # a's biased exponent; 0 for a denormal
         xor     edx, edx                # no scaling
         test    eax, eax
         jnz     vorn_power_of_wide
-        fld     tbyte ptr [rsp+32]      # a            a denormal
+        fld     tbyte ptr [rsp]         # a            a denormal
         fmul    dword ptr [vorn_double_bits + 80]  # a*2^64   normal, exact
-        fstp    tbyte ptr [rsp+32]      # (empty)
-        movzx   eax, word ptr [rsp+40]
+        fstp    tbyte ptr [rsp]         # (empty)
+        movzx   eax, word ptr [rsp+8]
         mov     edx, 64                 # scaled by 2^64
         jmp     vorn_power_of_wide
 .Lpow_unusual:                          # b a          a <= 0, an infinity or a NaN
@@ -284,13 +284,12 @@ vorn_pow:                               # b a
 # it (vorn_power_of_wide): from a's 80 bits, mh its first 53, ml its last 11
 # (ml r exact in a double), with edx what a was scaled by (0, or 64 for a
 # denormal a) and eax its biased exponent.
-# The frame, 56 bytes from [rsp] (14 pushes), in the double range's way
-# and in vorn_power_of_wide's:
-#   0  ah, then E; or mh. Then ch as a single, and as a double
-#   4  uh as a single           8  ml r (wide); then cl
+# The frame, 40 bytes from [rsp] (10 pushes), in the double range's way
+# and in vorn_power_of_wide's (each slot taken again once read):
+#   0  ah, or a's 80 bits; then E; then ch as a single, and as a double
+#   4  uh as a single           8  ml r (wide); u^5 H; then cl
 #  16  bh                      24  bl
-#  32  2^-E; or a as 80 bits   40  mh; or E at 44 (wide)
-#  48  u^5 H
+#  32  mh, then 2^-E
         .set    kLog2Row, 24                    # bytes in a row of vorn_log2_table
         .set    kExponentBias, 16383            # of an 80-bit value
         .set    kDoubleBias, 1023
@@ -300,42 +299,43 @@ vorn_power_of_positive:                 # a
         mov     ecx, dword ptr [rsp+4]  # ah's high half: its biased exponent e, 20 bits of m
         pand    xmm0, xmmword ptr [vorn_double_bits + 48] # xmm0: ah's 52 bits after the point
         por     xmm0, xmmword ptr [vorn_double_bits]      # xmm0: mh, 1 <= mh < 2
-        movsd   qword ptr [rsp+40], xmm0
+        movsd   qword ptr [rsp+32], xmm0
         fsub    qword ptr [rsp]         # al           exact
         mov     eax, ecx
         shr     eax, 12
         and     eax, 255                # j: the 8 bits after the point
         lea     eax, [rax + 2*rax]      # 3j: the row in quadwords
+        fld     qword ptr [rsp+32]      # mh al
+        fmul    qword ptr [8*rax + vorn_log2_table + 16]  # mh*r al   exact: 53 bits by 10
+        fsub    dword ptr [vorn_exp_shifts + 12]  # mh*r-1 al   exact
+        fxch    st(1)                   # al mh*r-1
+        fmul    qword ptr [8*rax + vorn_log2_table + 16]  # al*r .   exact: 11 bits by 10
         mulsd   xmm0, qword ptr [8*rax + vorn_log2_table + 16]
         subsd   xmm0, qword ptr [vorn_double_bits]     # xmm0: u' = mh r - 1, within 2^-51 of u
-        kernel_high 48
+        kernel_high 8
         shr     ecx, 20                 # e
         mov     edx, 2 * kDoubleBias
         sub     edx, ecx                # the biased exponent of 2^-E
         movd    xmm1, edx
         psllq   xmm1, 52                # xmm1: 2^-E
-        movsd   qword ptr [rsp+32], xmm1
+        movsd   qword ptr [rsp+32], xmm1  # in mh's place, read above
         sub     ecx, kDoubleBias
         mov     dword ptr [rsp], ecx    # E
-        fmul    qword ptr [rsp+32]      # al*2^-E      exact
-        fmul    qword ptr [8*rax + vorn_log2_table + 16]  # ml*r   exact: 11 bits by 10
-        fld     qword ptr [rsp+40]      # mh ml*r
-        fmul    qword ptr [8*rax + vorn_log2_table + 16]  # mh*r ml*r   exact: 53 bits by 10
-        fsub    dword ptr [vorn_exp_shifts + 12]  # mh*r-1 ml*r   exact
+        fmul    qword ptr [rsp+32]      # ml*r mh*r-1  exact: ml = al 2^-E
         faddp   st(1), st               # u            u = m r - 1, within 2^-64 of itself
         fild    dword ptr [rsp]         # E u
         jmp     .Lpow_log
 
 vorn_power_of_wide:                     # (empty)
-        mov     ecx, dword ptr [rsp+36] # the significand's high half, its integer bit first
+        movq    xmm0, qword ptr [rsp]   # xmm0: the significand
+        mov     ecx, dword ptr [rsp+4]  # its high half, the integer bit first
         sub     eax, kExponentBias
         sub     eax, edx
-        mov     dword ptr [rsp+44], eax # E
+        mov     dword ptr [rsp], eax    # E, in the significand's place, read above
         mov     eax, ecx
         shr     eax, 23
         and     eax, 255                # j: the 8 bits after the point
         lea     eax, [rax + 2*rax]      # 3j: the row in quadwords
-        movq    xmm0, qword ptr [rsp+32]               # xmm0: the significand
         movdqa  xmm1, xmm0
         psrlq   xmm0, 11
         por     xmm0, xmmword ptr [vorn_double_bits]      # xmm0: mh, the exponent of 1 on m's first 53 bits
@@ -344,16 +344,16 @@ vorn_power_of_wide:                     # (empty)
         subsd   xmm1, qword ptr [vorn_double_bits + 32]   # xmm1: i
         mulsd   xmm1, qword ptr [8*rax + vorn_log2_table + 16]  # xmm1: i r, exact
         mulsd   xmm1, qword ptr [vorn_double_bits + 40]   # xmm1: ml r = i r 2^-63, exact
-        movsd   qword ptr [rsp], xmm0
+        movsd   qword ptr [rsp+32], xmm0
         movsd   qword ptr [rsp+8], xmm1
-        mulsd   xmm0, qword ptr [8*rax + vorn_log2_table + 16]
-        subsd   xmm0, qword ptr [vorn_double_bits]     # xmm0: u' = mh r - 1, within 2^-51 of u
-        kernel_high 48
-        fld     qword ptr [rsp]         # mh
+        fld     qword ptr [rsp+32]      # mh
         fmul    qword ptr [8*rax + vorn_log2_table + 16]  # mh*r   exact: 53 bits by 10
         fsub    dword ptr [vorn_exp_shifts + 12]  # mh*r-1   exact
         fadd    qword ptr [rsp+8]       # u            u = m r - 1, within 2^-64 of itself
-        fild    dword ptr [rsp+44]      # E u
+        mulsd   xmm0, qword ptr [8*rax + vorn_log2_table + 16]
+        subsd   xmm0, qword ptr [vorn_double_bits]     # xmm0: u' = mh r - 1, within 2^-51 of u
+        kernel_high 8                   # in ml r's place, read above
+        fild    dword ptr [rsp]         # E u
 .Lpow_log:                              # E u
         fadd    qword ptr [8*rax + vorn_log2_table]  # S u   S = E + Lh, exact
         fxch    st(1)                   # u S
@@ -387,7 +387,7 @@ vorn_power_of_wide:                     # (empty)
         fmul    qword ptr [vorn_log2_e] # A S-ch u s   A = uh*Kh, exact
         faddp   st(1), st               # S-ch+A u s   exact: 46 bits at most, the size of B
         faddp   st(2), st               # u R          R: all of cl but q log2(e)
-        kernel_low 48                   # q u R        q = ln(1+u) - u
+        kernel_low 8                    # q u R        q = ln(1+u) - u
         fstp    st(1)                   # q R
         fldl2e                          # log2(e) q R
         fmulp   st(1), st               # q*log2(e) R
@@ -401,7 +401,7 @@ vorn_power_of_wide:                     # (empty)
         pop     rax                     # the frame: ch at [rax], cl at [rax+8]
         xor     ecx, ecx                # not halved
         call    vorn_exp2_of_product    # a^b
-        .rept   14
+        .rept   10
         pop     rcx
         .endr
         ret
