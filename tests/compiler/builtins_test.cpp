@@ -262,6 +262,15 @@ const struct {
     {0x1.21700dc271936p+540, 0x1.dcbba9c17f808p+0, 0x1.eaac1578beab9p+1005},
     {0x1.2595f71ca4876p-951, -0x1.f91aae9030f41p-1, 0x1.fed11b2c2cc1p+937},
     {0x1.00f10364532d9p+0, 0x1.2f99615dc65c6p+17, 0x1.27596fc6d4a03p+823},
+    // bases on either side of where a double and its rest stop serving
+    // (2^-1021 and 2^1022) and the 80-bit bits take over, a double's denormals
+    {0x1.fffffffffffffp+1021, -0x1.ccccccccccccdp-1, 0x1.2611186bae624p-920},
+    {0x1p+1022, -0x1.ccccccccccccdp-1, 0x1.2611186bae623p-920},
+    {0x1.6a09e667f3bcdp+1022, -0x1.c9a1f4a3f2b7bp-1, 0x1.0dbe3c554cd61p-914},
+    {0x1p-1021, 0x1.d9999999999ap-1, 0x1.7d5b8091b270ep-945},
+    {0x1.fffffffffffffp-1022, 0x1.d9999999999ap-1, 0x1.7d5b8091b270ep-945},
+    {0x0.0000000006p-1022, 0x1.ecccccccccccdp-1, 0x1.3e0818556aa96p-1020},
+    {0x0.0000000000001p-1022, 0x1.c6a7ef9db22d1p-1, 0x1.388ff35e14424p-954},
 };
 
 TEST(Builtins, PowersAreCorrectlyRoundedWhereTheProductIsLarge) {
@@ -396,6 +405,11 @@ std::vector<ExactCase> ExactCases() {
       {"cbrt", 1e6, 0, 100},               {"cbrt", 1e12, 0, 1e4},
       {"cbrt", 15.625, 0, 2.5},            {"cbrt", 0x1p300, 0, 0x1p100},
       {"cbrt", -0x1p-999, 0, -0x1p-333},   {"cbrt", 1771561, 0, 121},
+      // cubes on either side of 2^-1021 and 2^1022, where the way of taking
+      // the argument apart changes, and a double's denormals
+      {"cbrt", 0x1p-1020, 0, 0x1p-340},    {"cbrt", 0x1.bp+1021, 0, 0x1.8p+340},
+      {"cbrt", 0x1p1023, 0, 0x1p341},      {"cbrt", 0x1p-1023, 0, 0x1p-341},
+      {"cbrt", -0x1p-1074, 0, -0x1p-358},  {"cbrt", 0x1.bp-1061, 0, 0x1.8p-354},
       {"exp", 0, 0, 1},                    {"ln", 1, 0, 0},
       {"sin", 0, 0, 0},                    {"cos", 0, 0, 1},
       {"tan", 0, 0, 0},                    {"atan", 0, 0, 0},

@@ -225,6 +225,10 @@ TEST_F(Results, LargePowersOfSixtyFourBitBasesAreCorrectlyRounded) {
       "(1.5+2^-62)^1700",      "(1.5+2^-62)^-1700",     "(0.75-2^-63)^-2400",
       "(1.25+3*2^-62)^3000",   "pow(1.5+2^-62, 1700.5)", "(1.75-5*2^-62)^1230",
       "(1.125+7*2^-62)^-6000", "(0.6-2^-63+0.1)^1900",
+      // bases beyond the double range, taken apart from their 80 bits, and
+      // one below the x87's normals, scaled by 2^64 first
+      "((1.5+2047*2^-63)*2^550*2^550)^-0.9", "((1.25+1365*2^-63)*2^-550*2^-550)^0.9",
+      "((1.75-1023*2^-63)*2^1000*2^1000*2^1000)^0.33", "((1.5+2047*2^-63)*2^-16400)^0.06",
   };
   for (const char* text : kPowers) ExpectWithinUlpsOfExact(text, 0.5);
 }

@@ -88,6 +88,23 @@ vorn_exp_toward_zero:
 vorn_exp_bounds:
         .float  11355, 16381, 4931
 
+# Read by vorn_pow and vorn_cbrt, which take a significand apart in
+# the SSE unit (rows of 16 bytes, for por and pand), and their bounds.
+        .balign 16
+        .globl  vorn_double_bits
+vorn_double_bits:
+        .quad   0x3FF0000000000000, 0   # the exponent of 1, on the first 53 bits
+        .quad   0x00000000000007FF, 0   # the last 11 bits
+        .quad   0x4330000000000000      # 2^52: with an integer below it in its last bits, 2^52 + i
+        .quad   0x3C00000000000000      # 2^-63
+        .quad   0x000FFFFFFFFFFFFF, 0   # a double's bits after the point
+        .quad   0x7FD0000000000000      # 2^1022: arguments from 2^-1021 up to this
+        .quad   0x0020000000000000      # 2^-1021  are split as a double and its rest
+        .long   0x5F800000              # 2^64 as a single: a denormal base scaled to a normal one
+        .long   0x6F800000              # 2^96 as a single: a double's denormals scaled twice
+        .double 0.48089834696298783     # log2(e)/3 and log2(e)/2, near enough
+        .double 0.72134752044448170     # for a cubic good to 2^-25
+
 # Read by vorn_power_of_positive: a row of kLog2Row bytes for each 1/256
 # of the significand, made by scripts/log2_table.sollya.
         .balign 8
