@@ -459,7 +459,9 @@ TEST(Builtins, OddAndEvenSymmetries) {
       if (std::isnan(plus)) continue;  // outside the domain (asin, atanh)
       EXPECT_EQ(UlpDistance(minus, -plus), 0) << name << "(" << x << ")";
       EXPECT_NE(std::signbit(minus), std::signbit(plus)) << name << "(" << x << ")";
-      if (x == 0) EXPECT_FALSE(std::signbit(plus)) << name << "(+0) is +0";
+      if (x == 0) {
+        EXPECT_FALSE(std::signbit(plus)) << name << "(+0) is +0";
+      }
     }
     for (const char* name : kEven) {
       const double plus = Call(Index(name), x);
