@@ -120,7 +120,9 @@ vorn_asinh:                             # x
         call    vorn_at_least           # a            eax = 1 from 2^32 on
         test    eax, eax
         jz      1f
+        push    rdx                     # the sign, kept across the call
         call    vorn_ln_twice           # asinh a      a² could leave the unit's range
+        pop     rdx
         jmp     2f
 1:      fld     st(0)                   # a a
         fmul    st, st(0)               # a² a
@@ -131,7 +133,9 @@ vorn_asinh:                             # x
         faddp   st(1), st               # 1+r a² a
         fdivp   st(1), st               # a²/(1+r) a
         faddp   st(1), st               # w            asinh a = ln(1 + w)
+        push    rdx                     # the sign, kept across the call
         call    vorn_log1p              # asinh a
+        pop     rdx
 2:      test    dh, 2
         jz      3f
         fchs                            # asinh x for negative x
@@ -140,9 +144,7 @@ vorn_asinh:                             # x
 # ln 2a: asinh a and acosh a from a = 2^32 on, where they differ from it by
 # less than 1/(4a²), below the last bit.               a
 vorn_ln_twice:
-        fldln2                          # ln2 a
-        fxch    st(1)                   # a ln2
-        fyl2x                           # ln a
+        call    vorn_ln                 # ln a
         fldln2                          # ln2 ln a
         faddp   st(1), st               # ln 2a
         ret
@@ -179,7 +181,9 @@ vorn_atanh:                             # x
         fsub    st, st(1)               # 1-a a        exact near a = 1
         fdivp   st(1), st               # a/(1-a)      division by zero at a = 1
         fadd    st, st(0)               # 2a/(1-a)     doubled last: 2a could overflow
+        push    rax                     # the sign, kept across the call
         call    vorn_log1p              # 2 atanh a    invalid for a > 1
+        pop     rax
         fmul    dword ptr [vorn_exp_shifts + 16]  # atanh a    halved, exactly
         test    ah, 2
         jz      1f                      # x positive

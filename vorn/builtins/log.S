@@ -1,62 +1,281 @@
 # ln, log2 and log10, and ln(1 + w) for the inverse hyperbolic functions.
+#
+# The table's way (scripts/log_table.sollya): for x = m 2^E with row j the
+# one nearest 256 (m - 1) (256 carries into E as row 0), r_j a reciprocal
+# of 1 + j/256 with 10 significant bits and s = r_j 2^-E,
+#   log_b x = E c + L_j + K ln(1 + u),   u = x s - 1,
+# c = log_b 2, L_j = -log_b r_j, K = 1/ln b, |u| < 2^-8.7. x is taken as xd,
+# x rounded to a double, and the exact rest xl = x - xd: uh = xd s - 1 is
+# exact in 64 bits (53 bits by 10) and ul = xl s nearly so, u = uh + ul.
+# ln(1 + u) = u - u^2/2 + u^3 P(u): the SSE unit sums u^3 K P(u) (below
+# 2^-26, so a double of it is good to 2^-79) at u rounded to a double, with
+# S = E c_hi + L_hi (exact: both on the grid of 2^-38) and the low parts
+# beside; the x87 forms A = K9 uh (exact: 55 bits by 9) and the rest of
+# K (u - u^2/2) to 64 bits (u^2 as uh^2 + 2 uh ul), adds S and A with the error kept, then the small
+# terms, and rounds once at the end. The sum before that rounding is within
+# about 2^-70 of log_b x: so log10 of the 64-bit value nearest 10^n rounds
+# to n, and every exact point is met exactly. No microcoded instruction on
+# the way; x outside [2^-1022, 2^1021) is first taken apart by fxtract, and
+# only 0, negatives, infinities, NaNs and the unit's denormals go to fyl2x,
+# which raises the unit's faults for them.
+#
+# Within about 2^-7 of 1 (row 0 or 1 to 3 above it, rows 252 to 255 of the
+# exponent below) E c + L_j is 0 or small and the result takes its digits
+# from u alone: there the x87 sums ln(1 + w) = w + t for w = x - 1 (exact)
+# from log1p_tail, in 64 bits.
+#
+# The frame, 16 bytes (four pushes): [rsp] xd, then S; [rsp+8] s, then the
+# sum T of the SSE unit's terms; E0 (fxtract's exponent) on the way.
 
 #include "vorn/builtins/shared.inc"
 
+# A base's constants (vorn_ln_base, vorn_log2_base, vorn_log10_base).
+        .set    kBaseHigh, 0            # c = log_b 2, its high part on the grid of 2^-38
+        .set    kBaseLow, 8             # and the rest
+        .set    kK9, 16                 # K to 9 significant bits
+        .set    kK6, 24                 # K to 6 significant bits
+        .set    kRest9, 32              # K - K9, 80 bits
+        .set    kRest6, 48              # K - K6, 80 bits
+        .set    kK, 64                  # K, 80 bits
+        .set    kPoly, 80               # K P(u): the coefficients of u^3 to u^8
+# A row of vorn_log_table: r, then the high and low part of -log_b r for
+# ln, log2 and log10, then a pad; 64 bytes.
+        .set    kLnColumn, 8
+        .set    kLog2Column, 24
+        .set    kLog10Column, 40
+# Read as the high word of xd plus 0x800 (j rounded, carried into the
+# exponent): from the exponent of 1/2 with row 252 on, eight rows.
+        .set    kNearOneKey, ((1022 << 8) + 252) << 12
+        .set    kNearOneSpan, 8 << 12
+
         .text
 
-# ln(1 + w), accurate near 0.                          w
-# In ST0 w, out ST0 ln(1 + w); two x87 registers beyond w; flags changed.
-        .globl  vorn_log1p
-vorn_log1p:
-        fldlg2                          # lg2 w
-        fmul    st, st(0)               # c w          c = 0.0906, inside fyl2xp1's range
-        fld     st(1)                   # w c w
-        fabs                            # |w| c w
-        fucomip st, st(1)               # c w          flags: |w| against c
-        fstp    st(0)                   # w
-        jae     1f                      # |w| >= c: through 1 + w
-        fldln2                          # ln2 w
-        fxch    st(1)                   # w ln2
-        fyl2xp1                         # ln2*log2(w+1)
-        ret
-1:      fld1                            # 1 w
-        faddp   st(1), st               # 1+w
-        fldln2                          # ln2 1+w
-        fxch    st(1)                   # 1+w ln2
-        fyl2x                           # ln2*log2(1+w)
-        ret
+# Jumps to \rare unless x lies in [2^-1022, 2^1021).  x
+.macro  log_in_range rare
+        fld     qword ptr [vorn_log_bounds]      # 2^1021 x
+        fucomip st, st(1)               # x            flags: 2^1021 against x
+        jbe     \rare                   # x >= 2^1021, or not a number
+        fld     qword ptr [vorn_log_bounds + 8]  # 2^-1022 x
+        fucomip st, st(1)               # x            flags: 2^-1022 against x
+        ja      \rare                   # x below 2^-1022, 0 and negatives among them
+.endm
 
-# ln x: from the unit's log2 (fyl2x), but within 2^-6 of 1 from a
-# polynomial of our own: ln(1 + w) = w + t for w = x - 1 (exact there), t
-# from log1p_tail. The last addition is rounded to odd at 64 bits (toward
-# zero, then the last bit set where that was inexact): the value the routine
-# goes on with keeps 64 bits, within an ulp of them, and the double it is
-# stored as is still the correctly rounded one. For x = 1 + k 2^-52,
-# w - w^2/2 often lies on a midpoint between two doubles with the rest of
-# the series too small for 64 bits to hold, so a sum rounded to nearest at
-# 64 bits would then be rounded the wrong way one time in a hundred.
-#   [rsp] the sum's ten bytes, [rsp+12] the caller's control word, [rsp+14]
-#   it rounding toward zero
-        .globl  vorn_ln
-vorn_ln:                                # x
-        fld1                            # 1 x
-        fsubr   st, st(1)               # w x          w = x - 1
-        fabs                            # |w| x
-        fcomp   dword ptr [vorn_ln_near_one]  # x      C0 alone: |w| below 2^-6
+# xd at [rsp]; eax its high word plus 0x800: the biased exponent of the row
+# from bit 20, j in bits 12 to 19.                     x
+.macro  log_row_bits
+        fst     qword ptr [rsp]         # x            xd, x rounded to a double
+        mov     eax, dword ptr [rsp+4]  # xd's sign, exponent and first 20 bits
+        add     eax, 0x800              # 256 (m - 1) rounded, carried into the exponent
+.endm
+
+# Falls through unless x lies within about 2^-7 of 1; eax from
+# log_row_bits, ecx lost.
+.macro  log_near_one near
+        lea     ecx, [rax - kNearOneKey]
+        cmp     ecx, kNearOneSpan
+        jb      \near                   # rows 252 to 255 below 1, 0 to 3 above
+.endm
+
+# log_b x by the table, for x in ST0 (with \rest, x + d for the d in ST1)
+# as log_row_bits left it, edx the exponent taken out before (0, or
+# fxtract's). eax, ecx, edx, xmm0 to xmm7 lost.         x [d]
+.macro  log_by_table base, column, rest=0
+        mov     ecx, eax
+        shr     ecx, 20                 # E' + 1023    E', the exponent of the row
+        and     eax, 0xFF000            # j << 12
+        shr     eax, 9                  # 8j: the row in quadwords
+        sub     ecx, 1023               # E'
+        movd    xmm2, ecx
+        psllq   xmm2, 52                # xmm2: E' in a double's exponent field
+        add     edx, ecx                # E = E0 + E'
+        movsd   xmm1, qword ptr [8*rax + vorn_log_table]  # xmm1: r
+        psubq   xmm1, xmm2              # xmm1: s = r 2^-E', exact
+        movsd   xmm0, qword ptr [rsp]   # xmm0: xd
+        movsd   qword ptr [rsp+8], xmm1 # s for the unit
+        fsub    qword ptr [rsp]         # xl [d]       xl = x - xd, exact
+.if \rest
+        faddp   st(1), st               # xl+d
+.endif
+        fmul    qword ptr [rsp+8]       # ul           xl s: exact, 11 bits by 10
+        fld     qword ptr [rsp]         # xd ul
+        fmul    qword ptr [rsp+8]       # xd*s ul      exact, 53 bits by 10
+        fsub    dword ptr [vorn_log_bounds + 24]  # uh ul   exact: xd s is within 2^-8.7 of 1
+        mulsd   xmm0, xmm1              # xmm0: xd s
+        subsd   xmm0, qword ptr [vorn_log_bounds + 16]  # xmm0: u, to a double
+        movapd  xmm1, xmm0
+        mulsd   xmm1, xmm0              # xmm1: u^2
+        movsd   xmm2, qword ptr [\base + kPoly + 8]
+        mulsd   xmm2, xmm0
+        addsd   xmm2, qword ptr [\base + kPoly]  # xmm2: a = p3 + p4 u
+        movsd   xmm3, qword ptr [\base + kPoly + 24]
+        mulsd   xmm3, xmm0
+        addsd   xmm3, qword ptr [\base + kPoly + 16]  # xmm3: p5 + p6 u
+        movsd   xmm4, qword ptr [\base + kPoly + 40]
+        mulsd   xmm4, xmm0
+        addsd   xmm4, qword ptr [\base + kPoly + 32]  # xmm4: p7 + p8 u
+        movapd  xmm5, xmm1
+        mulsd   xmm5, xmm1              # xmm5: u^4
+        mulsd   xmm3, xmm1              # xmm3: b = u^2 (p5 + p6 u)
+        mulsd   xmm4, xmm5              # xmm4: d = u^4 (p7 + p8 u)
+        addsd   xmm2, xmm3              # xmm2: a + b
+        mulsd   xmm1, xmm0              # xmm1: u^3
+        addsd   xmm2, xmm4              # xmm2: K P(u)
+        mulsd   xmm2, xmm1              # xmm2: u^3 K P(u)
+        cvtsi2sd xmm6, edx              # xmm6: E
+        movapd  xmm7, xmm6
+        mulsd   xmm6, qword ptr [\base + kBaseHigh]
+        addsd   xmm6, qword ptr [8*rax + vorn_log_table + \column]      # xmm6: S, exact
+        mulsd   xmm7, qword ptr [\base + kBaseLow]
+        addsd   xmm7, qword ptr [8*rax + vorn_log_table + \column + 8]  # xmm7: the low parts
+        addsd   xmm2, xmm7              # xmm2: T
+        movsd   qword ptr [rsp], xmm6   # S
+        movsd   qword ptr [rsp+8], xmm2 # T
+        fld     st(0)                   # uh uh ul
+        fmul    dword ptr [vorn_log_bounds + 28]  # uh/2 uh ul
+        fadd    st, st(2)               # uh/2+ul uh ul
+        fmul    st, st(1)               # uh(uh/2+ul) uh ul
+        fsubp   st(2), st               # uh v         v = ul - uh^2/2 - uh ul
+.ifnc \base, vorn_ln_base
+        fld     tbyte ptr [\base + kRest9]  # k uh v   k = K - K9
+        fld     st(1)                   # uh k uh v
+        fadd    st, st(3)               # uh+v k uh v
+        fmulp   st(1), st               # k(uh+v) uh v
+        fxch    st(2)                   # v uh k(uh+v)
+        fmul    qword ptr [\base + kK9] # K9 v uh k(uh+v)
+        faddp   st(2), st               # uh B         B = K (u - u^2/2) - K9 uh
+        fmul    qword ptr [\base + kK9] # A B          A = K9 uh, exact: 55 bits by 9
+.endif
+        fld     qword ptr [rsp]         # S A B
+        fld     st(0)                   # S S A B
+        fadd    st, st(2)               # h S A B      h = S + A
+        fsub    st(1), st               # h S-h A B    exact
+        fxch    st(1)                   # S-h h A B
+        faddp   st(2), st               # h e B        e = S - h + A: what h left out, exact
+        fxch    st(2)                   # B e h
+        faddp   st(1), st               # e+B h
+        fadd    qword ptr [rsp+8]       # l h          l = e + B + T
+        faddp   st(1), st               # log_b x
+.endm
+
+# For x that log_in_range turned away, with the frame and \rest as for
+# log_by_table: a positive, finite, normal x taken apart by fxtract to
+# \kernel (x = m 2^E0, d dropped: beside x it is below 2^-64 of it, or 0);
+# 0, a negative x, an infinity, a NaN or a denormal to fyl2x with \constant,
+# which raises the unit's fault, then to \done.          x [d]
+.macro  log_rare kernel, done, constant, rest=0
+.if \rest
+        fstp    st(1)                   # x
+        fldz                            # 0 x
+        fxch    st(1)                   # x 0
+.endif
+        fxam                            # C3, C2, C0: class, C1: sign
         fnstsw  ax
-        and     ah, 0x45                # C3, C2, C0
-        cmp     ah, 1
-        je      1f
-        fldln2                          # ln2 x
-        fxch    st(1)                   # x ln2
-        fyl2x                           # ln2*log2(x)  invalid below 0, division by zero at 0
-        ret
-1:      fld1                            # 1 x
+        and     ah, 0x47
+        cmp     ah, 0x04                # a positive normal number
+        jne     1001f
+        fxtract                         # m E0 [0]     x = m 2^E0, 1 <= m < 2
+        fxch    st(1)                   # E0 m [0]
+        fistp   dword ptr [rsp+8]       # m [0]
+        mov     edx, dword ptr [rsp+8]  # E0
+        log_row_bits                    # m [0]
+        jmp     \kernel
+1001:
+.if \rest
+        fstp    st(1)                   # x
+.endif
+        \constant                       # c x
+        fxch    st(1)                   # x c
+        fyl2x                           # c log2(x)    the unit's faults
+        jmp     \done
+.endm
+
+# log_b x = K (w + t) for x within 2^-6 of 1, w = x - 1 (exact), t from
+# log1p_tail, as K6 w (exact: 58 bits by 6) + ((K - K6) w + K t).
+.macro  log_near_by_series base
+        fld1                            # 1 x
         fsubp   st(1), st               # w
+        log1p_tail 0                    # t w          t = ln(1+w) - w
+        fld     tbyte ptr [\base + kK]  # K t w
+        fmulp   st(1), st               # Kt w
+        fld     tbyte ptr [\base + kRest6]  # k Kt w   k = K - K6
+        fmul    st, st(2)               # kw Kt w
+        faddp   st(1), st               # X w
+        fxch    st(1)                   # w X
+        fmul    qword ptr [\base + kK6] # K6 w X
+        faddp   st(1), st               # log_b x
+.endm
+
+.macro  frame
         push    rax
         push    rax
         push    rax
         push    rax                     # 16 bytes at [rsp]
+.endm
+
+.macro  unframe
+        pop     rcx
+        pop     rcx
+        pop     rcx
+        pop     rcx
+.endm
+
+# ln(1 + w), accurate near 0.                          w
+# In ST0 w, out ST0 ln(1 + w); three x87 registers beyond w; eax, ecx,
+# edx, xmm0 to xmm7 and flags changed. Below 2^-6 in magnitude, w + t from
+# log1p_tail; beyond, y = 1 + w with d = 1 + w - y kept (exact), and ln(y + d)
+# by the table (ul takes d in).
+        .globl  vorn_log1p
+vorn_log1p:
+        frame
+        fld     st(0)                   # w w
+        fabs                            # |w| w
+        fcomp   dword ptr [vorn_ln_near_one]  # w   C0 alone: |w| below 2^-6
+        fnstsw  ax
+        and     ah, 0x45                # C3, C2, C0
+        cmp     ah, 1
+        je      7f
+        fld1                            # 1 w
+        fadd    st, st(1)               # y w          y = 1 + w
+        log_in_range 8f                 # (an infinite y would make d a NaN)
+        fld     st(0)                   # y y w
+        fsub    dword ptr [vorn_log_bounds + 24]  # b y w   b = y - 1
+        fsub    st(2), st               # b y w-b
+        fsubr   st, st(1)               # y-b y w-b
+        fsubr   dword ptr [vorn_log_bounds + 24]  # 1-(y-b) y w-b
+        faddp   st(2), st               # y d          d = 1 + w - y, exact
+        log_row_bits
+        xor     edx, edx
+6:      log_by_table vorn_ln_base, kLnColumn, 1
+        jmp     9f
+7:      log1p_tail 0                    # t w
+        faddp   st(1), st               # ln(1+w)
+        jmp     9f
+8:      log_rare 6b, 9f, fldln2, 1       # y w: w dropped with d's place
+9:      unframe
+        ret
+
+# ln x. Within about 2^-7 of 1 a polynomial of our own: ln(1 + w) = w + t
+# for w = x - 1 (exact there), t from log1p_tail. The last addition is
+# rounded to odd at 64 bits (toward zero, then the last bit set where that
+# was inexact): the value the routine goes on with keeps 64 bits, within an
+# ulp of them, and the double it is stored as is still the correctly rounded
+# one. For x = 1 + k 2^-52, w - w^2/2 often lies on a midpoint between two
+# doubles with the rest of the series too small for 64 bits to hold, so a
+# sum rounded to nearest at 64 bits would then be rounded the wrong way one
+# time in a hundred. Elsewhere the table.
+#   near 1: [rsp] the sum's ten bytes, [rsp+12] the caller's control word,
+#   [rsp+14] it rounding toward zero
+        .globl  vorn_ln
+vorn_ln:                                # x
+        frame
+        log_in_range 8f
+        log_row_bits
+        log_near_one 7f
+        xor     edx, edx
+6:      log_by_table vorn_ln_base, kLnColumn
+        jmp     9f
+7:      fld1                            # 1 x
+        fsubp   st(1), st               # w
         log1p_tail 0                    # t w          t = ln(1+w) - w
         fnstcw  word ptr [rsp+12]       # the caller's control word
         movzx   eax, word ptr [rsp+12]
@@ -74,62 +293,46 @@ vorn_ln:                                # x
         fnstsw  ax
         fstp    st(0)                   # s
         test    ah, 0x40
-        jnz     2f                      # exact
+        jnz     9f                      # exact
         fstp    tbyte ptr [rsp]         # (empty)
         or      byte ptr [rsp], 1       # the last bit of the significand set
         fld     tbyte ptr [rsp]         # ln(1+w)
-2:      pop     rcx
-        pop     rcx
-        pop     rcx
-        pop     rcx
+        jmp     9f
+8:      log_rare 6b, 9f, fldln2
+9:      unframe
         ret
 
-# log10 x, and exactly n where x is 10^n for n from 0 to 27 (the powers of
-# 10 that 64 bits hold: 1e22*10 is 10^23 in the unit), which the product
-# below may miss by an ulp. Only x itself decides: an argument of 64 bits may
-# lie as close to 10^n as 2^-63 relative (1 + 2^-60 is one), and its
-# logarithm is then no integer.
+# log10 x; exactly n where x is 10^n (the powers of 10 that 64 bits hold),
+# and n where x is the 64-bit value nearest 10^n: the sum before the last
+# rounding is close enough.
         .globl  vorn_log10
 vorn_log10:                             # x
-        fld     st(0)                   # x x
-        fldlg2                          # lg2 x x
-        fxch    st(1)                   # x lg2 x
-        fyl2x                           # l x          l = lg2*log2(x)
-        push    rax
-        push    rax                     # 8 bytes at [rsp]
-        mov     dword ptr [rsp], kSingleTwentySevenAndAHalf
-        fcom    dword ptr [rsp]         # l x          C0 alone: l below 27.5
-        fnstsw  ax
-        and     ah, 0x45                # C3, C2, C0
-        cmp     ah, 1
-        jne     1f                      # l >= 27.5, or not a number
-        mov     dword ptr [rsp], kSingleMinusHalf
-        fcom    dword ptr [rsp]         # l x          none: l above -0.5
-        fnstsw  ax
-        test    ah, 0x45
-        jnz     1f                      # l <= -0.5, an infinity among them
-        fld     st(0)                   # l l x
-        frndint                         # n l x        n = nearest integer, 0 to 27
-        fistp   dword ptr [rsp]         # l x
-        mov     eax, dword ptr [rsp]    # n
-        add     eax, kTenPowersBelowZero   # the row of 10^n
-        lea     eax, [rax + 4*rax]      # 5 times the row: ten bytes a row
-        fld     tbyte ptr [2*rax + vorn_ten_powers]  # 10^n l x   exact for n <= 27
-        fucomip st, st(2)               # l x          flags: 10^n against x
-        jne     1f                      # x is not 10^n
-        jp      1f
-        fstp    st(0)                   # x
-        fild    dword ptr [rsp]         # n x
-1:      fstp    st(1)                   # l, or n where x = 10^n
-        pop     rcx
-        pop     rcx
+        frame
+        log_in_range 8f
+        log_row_bits
+        log_near_one 7f
+        xor     edx, edx
+6:      log_by_table vorn_log10_base, kLog10Column
+        jmp     9f
+7:      log_near_by_series vorn_log10_base
+        jmp     9f
+8:      log_rare 6b, 9f, fldlg2
+9:      unframe
         ret
 
         .globl  vorn_log2
 vorn_log2:                              # x
-        fld1                            # 1 x
-        fxch    st(1)                   # x 1
-        fyl2x                           # log2(x)
+        frame
+        log_in_range 8f
+        log_row_bits
+        log_near_one 7f
+        xor     edx, edx
+6:      log_by_table vorn_log2_base, kLog2Column
+        jmp     9f
+7:      log_near_by_series vorn_log2_base
+        jmp     9f
+8:      log_rare 6b, 9f, fld1
+9:      unframe
         ret
 
         .section .note.GNU-stack, "", @progbits
