@@ -502,6 +502,9 @@ double ErrorInExtendedUlps(const char* name, long double a, long double got) {
   if (strcmp(name, "sinh") == 0) mpfr_sinh(y, x, MPFR_RNDN);
   if (strcmp(name, "cosh") == 0) mpfr_cosh(y, x, MPFR_RNDN);
   if (strcmp(name, "tanh") == 0) mpfr_tanh(y, x, MPFR_RNDN);
+  if (strcmp(name, "ln") == 0) mpfr_log(y, x, MPFR_RNDN);
+  if (strcmp(name, "log2") == 0) mpfr_log2(y, x, MPFR_RNDN);
+  if (strcmp(name, "log10") == 0) mpfr_log10(y, x, MPFR_RNDN);
   mpfr_set_ld(g, got, MPFR_RNDN);
   mpfr_sub(g, g, y, MPFR_RNDN);
   mpfr_mul_2si(g, g, 64 - mpfr_get_exp(y), MPFR_RNDN);  // y = m 2^e, 1/2 <= m < 1
@@ -510,9 +513,9 @@ double ErrorInExtendedUlps(const char* name, long double a, long double got) {
   return error;
 }
 
-TEST(Builtins, TheExpFamilyKeepsTheUnitsPrecision) {
+void ExpectExtendedRangesWithinBounds(const ExtendedRange* ranges, size_t count) {
   std::mt19937_64 random(20261217);
-  for (const ExtendedRange& range : kExtendedRanges) {
+  for (const ExtendedRange& range : std::vector<ExtendedRange>(ranges, ranges + count)) {
     const uint32_t entry = ExprFunctionTable[Index(range.name)];
     double worst = 0;
     long double worstAt = 0;
@@ -529,6 +532,56 @@ TEST(Builtins, TheExpFamilyKeepsTheUnitsPrecision) {
     EXPECT_LE(worst, range.bound) << range.name << " on [" << double(range.low) << ", "
                                   << double(range.high) << "]: " << worst << " ulps at "
                                   << double(worstAt);
+  }
+}
+
+TEST(Builtins, TheExpFamilyKeepsTheUnitsPrecision) {
+  ExpectExtendedRangesWithinBounds(kExtendedRanges, std::size(kExtendedRanges));
+}
+
+// The same for the logarithms, whose table's way takes a 64-bit x as a
+// double and its rest: next to 1 and on either side of where the way near 1
+// ends (about 0.9912 and 1.0137), across the rows, far out in the double
+// range and beyond it (where fxtract takes the exponent out first). The
+// table's way rounds once on a sum within about 2^-70 of the result, and so
+// does the way near 1 of log2 and log10 (0.52); ln near 1 rounds to odd at
+// 64 bits (below 1).
+const ExtendedRange kLogarithmRanges[] = {
+    {"ln", 0.999L, 1.001L, 1},        {"ln", 0.98L, 1.02L, 1},
+    {"ln", 0.5L, 2, 1},               {"ln", 1, 1e6L, 0.52},
+    {"ln", 1e-300L, 1e-290L, 0.52},   {"ln", 1e300L, 1e308L, 0.52},
+    {"ln", 1e4000L, 1e4001L, 0.52},   {"ln", 1e-4000L, 1e-3999L, 0.52},
+    {"log2", 0.999L, 1.001L, 0.52},   {"log2", 0.98L, 1.02L, 0.52},
+    {"log2", 0.5L, 2, 0.52},          {"log2", 1, 1e6L, 0.52},
+    {"log2", 1e-300L, 1e-290L, 0.52}, {"log2", 1e4000L, 1e4001L, 0.52},
+    {"log10", 0.999L, 1.001L, 0.52},  {"log10", 0.98L, 1.02L, 0.52},
+    {"log10", 0.5L, 2, 0.52},         {"log10", 1, 1e6L, 0.52},
+    {"log10", 1e-300L, 1e-290L, 0.52}, {"log10", 1e4000L, 1e4001L, 0.52},
+    {"log10", 1e-4000L, 1e-3999L, 0.52},
+};
+
+TEST(Builtins, TheLogarithmsKeepTheUnitsPrecision) {
+  ExpectExtendedRangesWithinBounds(kLogarithmRanges, std::size(kLogarithmRanges));
+}
+
+// Inverse pairs meet at integers: the 64-bit value exp10 gives for 10^n lies
+// within a 64-bit ulp of it, so close that log10 of it, rounded to 64 bits,
+// is n; log2 of exp2(n) is n the same way. Each through the unit's value, as
+// an expression computes it; over every n whose power is a double, and a
+// sample beyond.
+TEST(Builtins, InversePairsMeetAtIntegers) {
+  const uint32_t exp10 = ExprFunctionTable[Index("exp10")];
+  const uint32_t log10 = ExprFunctionTable[Index("log10")];
+  const uint32_t exp2 = ExprFunctionTable[Index("exp2")];
+  const uint32_t log2 = ExprFunctionTable[Index("log2")];
+  std::vector<int> powers;
+  for (int n = -307; n <= 308; ++n) powers.push_back(n);
+  for (int n = -4900; n <= 4900; n += 49) powers.push_back(n);
+  for (int n : powers) {
+    const long double ten = CallBuiltinExtended(exp10, n);
+    EXPECT_EQ(CallBuiltinExtended(log10, ten), n) << "log10(exp10(" << n << "))";
+    const long double two = CallBuiltinExtended(exp2, n);
+    EXPECT_EQ(CallBuiltinExtended(log2, two), n) << "log2(exp2(" << n << "))";
   }
 }
 

@@ -111,6 +111,7 @@ vorn_log_bounds:
         .quad   0x7FC0000000000000, 0x0010000000000000  # 2^1021, 2^-1022
         .quad   0x3FF0000000000000                      # 1
         .float  1, 0.5
+        .quad   0xFFFFFFFFFFFFFC00      # a double's first 43 bits
 
 # Read by vorn_arctangent, made by scripts/atan_table.sollya.
         .balign 8

@@ -8,11 +8,13 @@
 # x rounded to a double, and the exact rest xl = x - xd: uh = xd s - 1 is
 # exact in 64 bits (53 bits by 10) and ul = xl s nearly so, u = uh + ul.
 # ln(1 + u) = u - u^2/2 + u^3 P(u): the SSE unit sums u^3 K P(u) (below
-# 2^-26, so a double of it is good to 2^-79) at u rounded to a double, with
+# 2^-26, so a double of it is good to 2^-79) at xd s - 1 to a double (xd
+# split in two, so that this is good to 2^-53 of itself), with
 # S = E c_hi + L_hi (exact: both on the grid of 2^-38) and the low parts
 # beside; the x87 forms A = K9 uh (exact: 55 bits by 9) and the rest of
-# K (u - u^2/2) to 64 bits (u^2 as uh^2 + 2 uh ul), adds S and A with the error kept, then the small
-# terms, and rounds once at the end. The sum before that rounding is within
+# K (u - u^2/2) to 64 bits, with what ul adds to the series to 2^-80
+# (ul (1 - uh + uh^2) beside uh - uh^2/2), adds S and A with the error kept,
+# then the small terms, and rounds once at the end. The sum before that rounding is within
 # about 2^-70 of log_b x: so log10 of the 64-bit value nearest 10^n rounds
 # to n, and every exact point is met exactly. No microcoded instruction on
 # the way; x outside [2^-1022, 2^1021) is first taken apart by fxtract, and
@@ -100,8 +102,19 @@
         fld     qword ptr [rsp]         # xd ul
         fmul    qword ptr [rsp+8]       # xd*s ul      exact, 53 bits by 10
         fsub    dword ptr [vorn_log_bounds + 24]  # uh ul   exact: xd s is within 2^-8.7 of 1
-        mulsd   xmm0, xmm1              # xmm0: xd s
-        subsd   xmm0, qword ptr [vorn_log_bounds + 16]  # xmm0: u, to a double
+        movsd   xmm3, qword ptr [vorn_log_bounds + 32]
+        andpd   xmm3, xmm0              # xmm3: xh, xd to 43 bits
+        subsd   xmm0, xmm3              # xmm0: xd - xh, exact
+        mulsd   xmm3, xmm1              # xmm3: xh s, exact
+        mulsd   xmm0, xmm1              # xmm0: (xd - xh) s, exact
+        subsd   xmm3, qword ptr [vorn_log_bounds + 16]  # xmm3: xh s - 1, exact
+        cvtsi2sd xmm6, edx              # xmm6: E
+        movapd  xmm7, xmm6
+        mulsd   xmm6, qword ptr [\base + kBaseHigh]
+        addsd   xmm6, qword ptr [8*rax + vorn_log_table + \column]      # xmm6: S, exact
+        mulsd   xmm7, qword ptr [\base + kBaseLow]
+        addsd   xmm7, qword ptr [8*rax + vorn_log_table + \column + 8]  # xmm7: lo, the low parts
+        addsd   xmm0, xmm3              # xmm0: u to a double, within 2^-53 of itself
         movapd  xmm1, xmm0
         mulsd   xmm1, xmm0              # xmm1: u^2
         movsd   xmm2, qword ptr [\base + kPoly + 8]
@@ -109,32 +122,29 @@
         addsd   xmm2, qword ptr [\base + kPoly]  # xmm2: a = p3 + p4 u
         movsd   xmm3, qword ptr [\base + kPoly + 24]
         mulsd   xmm3, xmm0
-        addsd   xmm3, qword ptr [\base + kPoly + 16]  # xmm3: p5 + p6 u
+        addsd   xmm3, qword ptr [\base + kPoly + 16]  # xmm3: b = p5 + p6 u
         movsd   xmm4, qword ptr [\base + kPoly + 40]
         mulsd   xmm4, xmm0
-        addsd   xmm4, qword ptr [\base + kPoly + 32]  # xmm4: p7 + p8 u
+        addsd   xmm4, qword ptr [\base + kPoly + 32]  # xmm4: d = p7 + p8 u
         movapd  xmm5, xmm1
-        mulsd   xmm5, xmm1              # xmm5: u^4
-        mulsd   xmm3, xmm1              # xmm3: b = u^2 (p5 + p6 u)
-        mulsd   xmm4, xmm5              # xmm4: d = u^4 (p7 + p8 u)
-        addsd   xmm2, xmm3              # xmm2: a + b
-        mulsd   xmm1, xmm0              # xmm1: u^3
-        addsd   xmm2, xmm4              # xmm2: K P(u)
-        mulsd   xmm2, xmm1              # xmm2: u^3 K P(u)
-        cvtsi2sd xmm6, edx              # xmm6: E
-        movapd  xmm7, xmm6
-        mulsd   xmm6, qword ptr [\base + kBaseHigh]
-        addsd   xmm6, qword ptr [8*rax + vorn_log_table + \column]      # xmm6: S, exact
-        mulsd   xmm7, qword ptr [\base + kBaseLow]
-        addsd   xmm7, qword ptr [8*rax + vorn_log_table + \column + 8]  # xmm7: the low parts
-        addsd   xmm2, xmm7              # xmm2: T
+        mulsd   xmm5, xmm0              # xmm5: u^3
+        mulsd   xmm4, xmm1              # xmm4: u^2 d
+        mulsd   xmm2, xmm5              # xmm2: u^3 a
+        mulsd   xmm5, xmm1              # xmm5: u^5
+        addsd   xmm3, xmm4              # xmm3: b + u^2 d
+        addsd   xmm2, xmm7              # xmm2: u^3 a + lo
+        mulsd   xmm3, xmm5              # xmm3: u^5 (b + u^2 d)
+        addsd   xmm2, xmm3              # xmm2: T = lo + u^3 K P(u)
         movsd   qword ptr [rsp], xmm6   # S
         movsd   qword ptr [rsp+8], xmm2 # T
-        fld     st(0)                   # uh uh ul
-        fmul    dword ptr [vorn_log_bounds + 28]  # uh/2 uh ul
-        fadd    st, st(2)               # uh/2+ul uh ul
-        fmul    st, st(1)               # uh(uh/2+ul) uh ul
-        fsubp   st(2), st               # uh v         v = ul - uh^2/2 - uh ul
+        fld1                            # 1 uh ul
+        fsub    st, st(1)               # 1-uh uh ul
+        fmul    st, st(2)               # ul(1-uh) uh ul
+        fld     st(1)                   # uh ul(1-uh) uh ul
+        fmul    dword ptr [vorn_log_bounds + 28]  # uh/2 ul(1-uh) uh ul
+        faddp   st(1), st               # uh/2+ul(1-uh) uh ul
+        fmul    st, st(1)               # uh(uh/2+ul(1-uh)) uh ul
+        fsubp   st(2), st               # uh v         v = ul - uh^2/2 - uh ul + uh^2 ul
 .ifnc \base, vorn_ln_base
         fld     tbyte ptr [\base + kRest9]  # k uh v   k = K - K9
         fld     st(1)                   # uh k uh v
