@@ -237,13 +237,12 @@
         .globl  vorn_log1p
 vorn_log1p:
         frame
-        fld     st(0)                   # w w
-        fabs                            # |w| w
-        fcomp   dword ptr [vorn_ln_near_one]  # w   C0 alone: |w| below 2^-6
-        fnstsw  ax
-        and     ah, 0x45                # C3, C2, C0
-        cmp     ah, 1
-        je      7f
+        fld     dword ptr [vorn_ln_near_one]  # c w   c = 2^-6
+        fld     st(1)                   # w c w
+        fabs                            # |w| c w
+        fucomip st, st(1)               # c w          flags: |w| against c
+        fstp    st(0)                   # w
+        jb      7f                      # |w| below 2^-6 (or w not a number)
         fld1                            # 1 w
         fadd    st, st(1)               # y w          y = 1 + w
         log_in_range 8f                 # (an infinite y would make d a NaN)
