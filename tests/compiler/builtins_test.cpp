@@ -513,7 +513,20 @@ double ErrorInExtendedUlps(const char* name, long double a, long double got) {
   return error;
 }
 
-void ExpectExtendedRangesWithinBounds(const ExtendedRange* ranges, size_t count) {
+// A 64-bit result that lies halfway between two doubles, moved by an ulp so
+// that the store rounds it the right way: its last 11 bits are then 0x3FF or
+// 0x401.
+bool NextToADoublesMidpoint(long double got) {
+  uint64_t significand;
+  std::memcpy(&significand, &got, sizeof significand);
+  const uint64_t last = significand & 0x7FF;
+  return last == 0x3FF || last == 0x401;
+}
+
+// With movedOffMidpoints, a result next to a double's midpoint may be off by
+// up to an ulp (the move), every other one within the range's bound.
+void ExpectExtendedRangesWithinBounds(const ExtendedRange* ranges, size_t count,
+                                      bool movedOffMidpoints = false) {
   std::mt19937_64 random(20261217);
   for (const ExtendedRange& range : std::vector<ExtendedRange>(ranges, ranges + count)) {
     const uint32_t entry = ExprFunctionTable[Index(range.name)];
@@ -526,7 +539,12 @@ void ExpectExtendedRangesWithinBounds(const ExtendedRange* ranges, size_t count)
       std::memcpy(&significand, &a, sizeof significand);
       significand ^= random() & 0x7FF;  // the bits below a double's
       std::memcpy(&a, &significand, sizeof significand);
-      const double error = ErrorInExtendedUlps(range.name, a, CallBuiltinExtended(entry, a));
+      const long double got = CallBuiltinExtended(entry, a);
+      double error = ErrorInExtendedUlps(range.name, a, got);
+      if (movedOffMidpoints && NextToADoublesMidpoint(got)) {
+        EXPECT_LE(error, 1.0) << range.name << "(" << double(a) << "), moved off a midpoint";
+        continue;
+      }
       if (error > worst) worst = error, worstAt = a;
     }
     EXPECT_LE(worst, range.bound) << range.name << " on [" << double(range.low) << ", "
@@ -544,8 +562,9 @@ TEST(Builtins, TheExpFamilyKeepsTheUnitsPrecision) {
 // ends (about 0.9912 and 1.0137), across the rows, far out in the double
 // range and beyond it (where fxtract takes the exponent out first). The
 // table's way rounds once on a sum within about 2^-70 of the result, and so
-// does the way near 1 of log2 and log10 (0.52); ln near 1 rounds to odd at
-// 64 bits (below 1).
+// does the way near 1 of log2 and log10 (0.52), but for a result that would
+// lie halfway between two doubles, which moves by an ulp toward the exact
+// value (below 1); ln near 1 rounds to odd at 64 bits (below 1).
 const ExtendedRange kLogarithmRanges[] = {
     {"ln", 0.999L, 1.001L, 1},        {"ln", 0.98L, 1.02L, 1},
     {"ln", 0.5L, 2, 1},               {"ln", 1, 1e6L, 0.52},
@@ -561,7 +580,51 @@ const ExtendedRange kLogarithmRanges[] = {
 };
 
 TEST(Builtins, TheLogarithmsKeepTheUnitsPrecision) {
-  ExpectExtendedRangesWithinBounds(kLogarithmRanges, std::size(kLogarithmRanges));
+  ExpectExtendedRangesWithinBounds(kLogarithmRanges, std::size(kLogarithmRanges), true);
+}
+
+// The double a logarithm is stored as is the correctly rounded one, unless
+// the exact value lies so close to halfway between two doubles (2^-68 of
+// itself) that the sum before the last rounding cannot tell. A result of
+// 64 bits rounded to nearest and then, by the store, to even would miss one
+// time in four thousand, most of them farther from halfway than that.
+TEST(Builtins, LogarithmsAreStoredCorrectlyRounded) {
+  struct Range {
+    const char* name;
+    double low, high;
+    bool linear;  // else log-uniform
+  };
+  const Range kRanges[] = {
+      {"ln", 0.1, 10, false},      {"ln", 1e-300, 1e300, false},   {"log2", 0.1, 10, false},
+      {"log2", 1e-300, 1e300, false}, {"log10", 0.1, 10, false},   {"log10", 1e-300, 1e300, false},
+      {"log10", 0.9, 1.1, true},
+  };
+  std::mt19937_64 random(20261218);
+  mpfr_t x, y, mid;
+  mpfr_inits2(256, x, y, mid, static_cast<mpfr_ptr>(nullptr));
+  for (const Range& range : kRanges) {
+    const int index = Index(range.name);
+    for (int i = 0; i < 20000; ++i) {
+      const double unit = double(random() >> 11) * 0x1p-53;
+      const double arg = range.linear ? range.low + (range.high - range.low) * unit
+                                      : range.low * std::pow(range.high / range.low, unit);
+      mpfr_set_d(x, arg, MPFR_RNDN);
+      if (strcmp(range.name, "ln") == 0) mpfr_log(y, x, MPFR_RNDN);
+      if (strcmp(range.name, "log2") == 0) mpfr_log2(y, x, MPFR_RNDN);
+      if (strcmp(range.name, "log10") == 0) mpfr_log10(y, x, MPFR_RNDN);
+      const double nearest = mpfr_get_d(y, MPFR_RNDN);
+      const double got = Call(index, arg);
+      if (got == nearest) continue;
+      mpfr_set_d(mid, got, MPFR_RNDN);
+      mpfr_add_d(mid, mid, nearest, MPFR_RNDN);
+      mpfr_div_2ui(mid, mid, 1, MPFR_RNDN);  // halfway between the two
+      mpfr_sub(mid, mid, y, MPFR_RNDN);
+      mpfr_div(mid, mid, y, MPFR_RNDN);
+      EXPECT_LE(std::fabs(mpfr_get_d(mid, MPFR_RNDN)), 0x1p-68)
+          << std::hexfloat << range.name << "(" << arg << ") = " << got << ", not " << nearest;
+    }
+  }
+  mpfr_clears(x, y, mid, static_cast<mpfr_ptr>(nullptr));
 }
 
 // Inverse pairs meet at integers: the 64-bit value exp10 gives for 10^n lies

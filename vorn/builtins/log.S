@@ -78,6 +78,55 @@
         jb      \near                   # rows 252 to 255 below 1, 0 to 3 above
 .endm
 
+# y = h + l rounded to nearest at 64 bits, for |l| below half h's last
+# bit or so. A y of 64 bits that lies halfway between two doubles would
+# be rounded once more, to even, when it is stored: y is then moved by an
+# ulp toward h + l (y keeps the 64-bit result within an ulp, and the double
+# it is stored as is the nearest), unless h + l is y itself. So a result
+# 64 bits round to nearest (log10 of the value nearest 10^n is n) stays
+# so, and the stored double is correctly rounded. The test of y's last 11
+# bits runs beside the result, not before it. Takes [rsp] to [rsp+9]; eax,
+# ecx lost.                                             l h
+.macro  log_round_last
+        fld     st(1)                   # h l h
+        fadd    st, st(1)               # y l h        y = h + l
+        fld     st(0)                   # y y l h
+        fstp    tbyte ptr [rsp]         # y l h
+        mov     eax, dword ptr [rsp]    # y's last 32 bits
+        and     eax, 0x7FF
+        cmp     eax, 0x400
+        je      1010f                   # halfway between two doubles
+1011:   fxch    st(2)                   # h l y
+        fstp    st(0)                   # l y
+        fstp    st(0)                   # y
+        jmp     1012f
+1010:   fsub    st(2), st               # y l h-y      exact: y within an ulp of h
+        fxch    st(2)                   # h-y l y
+        faddp   st(1), st               # r y          r = h + l - y
+        fldz                            # 0 r y
+        fxch    st(2)                   # y r 0
+        ftst                            # y r 0        C0: y below 0
+        fnstsw  ax
+        fxch    st(1)                   # r y 0
+        mov     ecx, eax
+        ftst                            # r y 0        C3: r is 0, C0: r below 0
+        fnstsw  ax
+        fxch    st(1)                   # y r 0
+        test    ah, 0x40
+        jnz     1011b                   # y is h + l
+        xor     ecx, eax                # bit 8: r and y of unlike signs
+        and     ecx, 0x100
+        shr     ecx, 7                  # 2 where |y| is to shrink, else 0
+        neg     ecx
+        add     ecx, 1                  # -1 or +1 to the significand
+        add     dword ptr [rsp], ecx    # no carry: its last 11 bits are 0x400
+        fstp    st(0)                   # r 0
+        fstp    st(0)                   # 0
+        fstp    st(0)                   # (empty)
+        fld     tbyte ptr [rsp]         # y moved toward h + l
+1012:
+.endm
+
 # log_b x by the table, for x in ST0 (with \rest, x + d for the d in ST1)
 # as log_row_bits left it, edx the exponent taken out before (0, or
 # fxtract's). eax, ecx, edx, xmm0 to xmm7 lost.         x [d]
@@ -164,7 +213,7 @@
         fxch    st(2)                   # B e h
         faddp   st(1), st               # e+B h
         fadd    qword ptr [rsp+8]       # l h          l = e + B + T
-        faddp   st(1), st               # log_b x
+        log_round_last                  # log_b x
 .endm
 
 # For x that log_in_range turned away, with the frame and \rest as for
@@ -212,7 +261,8 @@
         faddp   st(1), st               # X w
         fxch    st(1)                   # w X
         fmul    qword ptr [\base + kK6] # K6 w X
-        faddp   st(1), st               # log_b x
+        fxch    st(1)                   # X K6w
+        log_round_last                  # log_b x
 .endm
 
 .macro  frame
@@ -257,7 +307,7 @@ vorn_log1p:
 6:      log_by_table vorn_ln_base, kLnColumn, 1
         jmp     9f
 7:      log1p_tail 0                    # t w
-        faddp   st(1), st               # ln(1+w)
+        log_round_last                  # ln(1+w)
         jmp     9f
 8:      log_rare 6b, 9f, fldln2, 1       # y w: w dropped with d's place
 9:      unframe
