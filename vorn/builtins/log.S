@@ -186,22 +186,22 @@
         addsd   xmm2, xmm3              # xmm2: T = lo + u^3 K P(u)
         movsd   qword ptr [rsp], xmm6   # S
         movsd   qword ptr [rsp+8], xmm2 # T
-        fld1                            # 1 uh ul
-        fsub    st, st(1)               # 1-uh uh ul
-        fmul    st, st(2)               # ul(1-uh) uh ul
-        fld     st(1)                   # uh ul(1-uh) uh ul
-        fmul    dword ptr [vorn_log_bounds + 28]  # uh/2 ul(1-uh) uh ul
-        faddp   st(1), st               # uh/2+ul(1-uh) uh ul
-        fmul    st, st(1)               # uh(uh/2+ul(1-uh)) uh ul
-        fsubp   st(2), st               # uh v         v = ul - uh^2/2 - uh ul + uh^2 ul
+        fld     st(1)                   # ul uh ul
+        fsub    dword ptr [vorn_log_bounds + 28]  # ul-1/2 uh ul
+        fld     st(1)                   # uh ul-1/2 uh ul
+        fmul    st, st(0)               # uh^2 ul-1/2 uh ul
+        fmulp   st(1), st               # q uh ul      q = uh^2 (ul - 1/2)
+        fld1                            # 1 q uh ul
+        fsub    st, st(2)               # 1-uh q uh ul
+        fmulp   st(3), st               # q uh ul(1-uh)
+        faddp   st(2), st               # uh v         v = ul - uh^2/2 - uh ul + uh^2 ul
 .ifnc \base, vorn_ln_base
         fld     tbyte ptr [\base + kRest9]  # k uh v   k = K - K9
-        fld     st(1)                   # uh k uh v
-        fadd    st, st(3)               # uh+v k uh v
-        fmulp   st(1), st               # k(uh+v) uh v
-        fxch    st(2)                   # v uh k(uh+v)
-        fmul    qword ptr [\base + kK9] # K9 v uh k(uh+v)
-        faddp   st(2), st               # uh B         B = K (u - u^2/2) - K9 uh
+        fld     st(0)                   # k k uh v
+        fadd    qword ptr [\base + kK9] # K k uh v     K = K9 + k, to 64 bits
+        fmulp   st(3), st               # k uh Kv
+        fmul    st, st(1)               # k*uh uh Kv
+        faddp   st(2), st               # uh B         B = K v + k uh = K (u - u^2/2) - K9 uh
         fmul    qword ptr [\base + kK9] # A B          A = K9 uh, exact: 55 bits by 9
 .endif
         fld     qword ptr [rsp]         # S A B
