@@ -99,7 +99,8 @@ vorn_log2_table:
 # Read by ln, log2, log10 and ln(1 + w) (log.S), made by
 # scripts/log_table.sollya; and the constants that code takes beside it: the
 # table's way serves x in [2^-1022, 2^1021) (doubles: below, x is no normal
-# double; above, r 2^-E would be none), 1 as a double, 1 and 1/2 as singles.
+# double; above, r 2^-E would be none), 1 as a double, 1 and 1/2 as singles,
+# the mask that cuts a double to 43 bits, and 2^32 (asinh, acosh).
         .globl  vorn_log_table
         .globl  vorn_ln_base
         .globl  vorn_log2_base
@@ -112,6 +113,7 @@ vorn_log_bounds:
         .quad   0x3FF0000000000000                      # 1
         .float  1, 0.5
         .quad   0xFFFFFFFFFFFFFC00      # a double's first 43 bits
+        .float  4294967296              # 2^32: asinh and acosh take ln 2a from here
 
 # Read by vorn_arctangent, made by scripts/atan_table.sollya.
         .balign 8

@@ -116,10 +116,9 @@ vorn_asinh:                             # x
         fnstsw  ax
         mov     edx, eax                # the sign kept in dh (bit 1) to the end
         fabs                            # a            a = |x|
-        mov     ecx, kSingle2To32
-        call    vorn_at_least           # a            eax = 1 from 2^32 on
-        test    eax, eax
-        jz      1f
+        fld     dword ptr [vorn_log_bounds + 40]  # 2^32 a
+        fucomip st, st(1)               # a            flags: 2^32 against a
+        ja      1f                      # a below 2^32
         push    rdx                     # the sign, kept across the call
         call    vorn_ln_twice           # asinh a      a² could leave the unit's range
         pop     rdx
@@ -154,10 +153,9 @@ vorn_ln_twice:
 # operation for any x below 1, however far, and the product cannot overflow.
         .globl  vorn_acosh
 vorn_acosh:                             # x
-        mov     ecx, kSingle2To32
-        call    vorn_at_least           # x            eax = 1 from 2^32 on
-        test    eax, eax
-        jnz     vorn_ln_twice           # ln 2x, off by 1/(4x²): t + s could overflow
+        fld     dword ptr [vorn_log_bounds + 40]  # 2^32 x
+        fucomip st, st(1)               # x            flags: 2^32 against x
+        jbe     vorn_ln_twice           # ln 2x, off by 1/(4x²): t + s could overflow (a NaN too)
         fld1                            # 1 x
         fsubp   st(1), st               # t            t = x - 1
         fld     st(0)                   # t t

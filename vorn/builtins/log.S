@@ -282,8 +282,11 @@
 # ln(1 + w), accurate near 0.                          w
 # In ST0 w, out ST0 ln(1 + w); three x87 registers beyond w; eax, ecx,
 # edx, xmm0 to xmm7 and flags changed. Below 2^-6 in magnitude, w + t from
-# log1p_tail; beyond, y = 1 + w with d = 1 + w - y kept (exact), and ln(y + d)
-# by the table (ul takes d in).
+# log1p_tail; beyond, y = 1 + w with d = 1 + w - y kept, and ln(y + d) by
+# the table (ul takes d in). d = (1 - y) + w is exact for any w in (-1, 2^64):
+# 1 - y is (y within a factor 2 of 1, or an ulp of y at most 1), and so is
+# its sum with w (the two within a factor 2 of each other); beyond 2^64 d
+# is below 2^-64 of y, and ln y is over 44.
         .globl  vorn_log1p
 vorn_log1p:
         frame
@@ -296,12 +299,9 @@ vorn_log1p:
         fld1                            # 1 w
         fadd    st, st(1)               # y w          y = 1 + w
         log_in_range 8f                 # (an infinite y would make d a NaN)
-        fld     st(0)                   # y y w
-        fsub    dword ptr [vorn_log_bounds + 24]  # b y w   b = y - 1
-        fsub    st(2), st               # b y w-b
-        fsubr   st, st(1)               # y-b y w-b
-        fsubr   dword ptr [vorn_log_bounds + 24]  # 1-(y-b) y w-b
-        faddp   st(2), st               # y d          d = 1 + w - y, exact
+        fld1                            # 1 y w
+        fsub    st, st(1)               # 1-y y w      exact for w below 2^64
+        faddp   st(2), st               # y d          d = 1 + w - y
         log_row_bits
         xor     edx, edx
 6:      log_by_table vorn_ln_base, kLnColumn, 1
