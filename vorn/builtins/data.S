@@ -100,7 +100,8 @@ vorn_log2_table:
 # scripts/log_table.sollya; and the constants that code takes beside it: the
 # table's way serves x in [2^-1022, 2^1021) (doubles: below, x is no normal
 # double; above, r 2^-E would be none), 1 as a double, 1 and 1/2 as singles,
-# the mask that cuts a double to 43 bits, and 2^32 (asinh, acosh).
+# the mask that cuts a double to 43 bits, 2^32 (asinh, acosh) and +-1/2
+# (atanh).
         .globl  vorn_log_table
         .globl  vorn_ln_base
         .globl  vorn_log2_base
@@ -114,6 +115,7 @@ vorn_log_bounds:
         .float  1, 0.5
         .quad   0xFFFFFFFFFFFFFC00      # a double's first 43 bits
         .float  4294967296              # 2^32: asinh and acosh take ln 2a from here
+        .float  0.5, 0.5, -0.5, -0.5    # atanh's halving, with the sign
 
 # Read by vorn_arctangent, made by scripts/atan_table.sollya.
         .balign 8

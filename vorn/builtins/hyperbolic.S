@@ -135,10 +135,10 @@ vorn_asinh:                             # x
         push    rdx                     # the sign, kept across the call
         call    vorn_log1p              # asinh a
         pop     rdx
-2:      test    dh, 2
-        jz      3f
-        fchs                            # asinh x for negative x
-3:      ret
+2:      movzx   eax, dh
+        and     eax, 2                  # 2 for a negative x, else 0
+        fmul    dword ptr [4*rax + vorn_quadrant_signs]  # asinh x   times 1 or -1, exactly:
+        ret                             # no branch on a sign that changes from call to call
 
 # ln 2a: asinh a and acosh a from a = 2^32 on, where they differ from it by
 # less than 1/(4a²), below the last bit.               a
@@ -182,10 +182,9 @@ vorn_atanh:                             # x
         push    rax                     # the sign, kept across the call
         call    vorn_log1p              # 2 atanh a    invalid for a > 1
         pop     rax
-        fmul    dword ptr [vorn_exp_shifts + 16]  # atanh a    halved, exactly
-        test    ah, 2
-        jz      1f                      # x positive
-        fchs                            # atanh x for negative x
-1:      ret
+        and     eax, 0x200              # C1: 0x200 for a negative x, else 0
+        shr     eax, 8
+        fmul    dword ptr [4*rax + vorn_log_bounds + 44]  # atanh x   halved with x's sign, exactly
+        ret
 
         .section .note.GNU-stack, "", @progbits
