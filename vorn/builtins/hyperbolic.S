@@ -135,10 +135,10 @@ vorn_asinh:                             # x
         push    rdx                     # the sign, kept across the call
         call    vorn_log1p              # asinh a
         pop     rdx
-2:      movzx   eax, dh
-        and     eax, 2                  # 2 for a negative x, else 0
-        fmul    dword ptr [4*rax + vorn_quadrant_signs]  # asinh x   times 1 or -1, exactly:
-        ret                             # no branch on a sign that changes from call to call
+2:      test    dh, 2
+        jz      3f
+        fchs                            # asinh x for negative x
+3:      ret
 
 # ln 2a: asinh a and acosh a from a = 2^32 on, where they differ from it by
 # less than 1/(4a²), below the last bit.               a
@@ -184,7 +184,7 @@ vorn_atanh:                             # x
         pop     rax
         and     eax, 0x200              # C1: 0x200 for a negative x, else 0
         shr     eax, 8
-        fmul    dword ptr [4*rax + vorn_log_bounds + 44]  # atanh x   halved with x's sign, exactly
-        ret
+        fmul    dword ptr [4*rax + vorn_log_bounds + 44]  # atanh x   halved with x's sign, exactly:
+        ret                             # no branch on a sign that may change from call to call
 
         .section .note.GNU-stack, "", @progbits
