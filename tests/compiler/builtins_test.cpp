@@ -680,6 +680,22 @@ TEST(Builtins, TheRegisterColumnIsExact) {
     EXPECT_NE(status & kStackFault, 0) << in.name << " needs less than its column";
   }
   for (int i = 0; i < kBuiltinCount; ++i) EXPECT_TRUE(covered[i]) << kBuiltins[i].name;
+  // The other ways through a built-in fit its column too (ln near 1 once
+  // needed a register more than its column gave, unseen while only ln(2)
+  // was tried): near 1, through fxtract beyond the double range, to the
+  // unit's fault, and the inverse hyperbolic functions' ways.
+  const Input kOtherPaths[] = {
+      {"ln", 1.001, 0},     {"ln", 0.999, 0},    {"ln", 1e-310, 0},   {"ln", -1, 0},
+      {"log2", 1.001, 0},   {"log2", 1e-310, 0}, {"log10", 0.999, 0}, {"log10", 0, 0},
+      {"asinh", 1e-3, 0},   {"asinh", 1e10, 0},  {"acosh", 1.0001, 0}, {"acosh", 1e10, 0},
+      {"atanh", 1e-3, 0},   {"atanh", 1, 0},
+  };
+  for (const Input& in : kOtherPaths) {
+    const int i = Index(in.name);
+    uint16_t status;
+    Call(i, in.a, in.b, &status, kExprFpuRegisters - kBuiltins[i].arity - kBuiltins[i].extraRegisters);
+    EXPECT_EQ(status & kStackFault, 0) << in.name << "(" << in.a << ") needs more than its column";
+  }
 }
 
 TEST(Builtins, LeaveExactlyOneResult) {
