@@ -140,14 +140,6 @@ vorn_asinh:                             # x
         fchs                            # asinh x for negative x
 3:      ret
 
-# ln 2a: asinh a and acosh a from a = 2^32 on, where they differ from it by
-# less than 1/(4a²), below the last bit.               a
-vorn_ln_twice:
-        call    vorn_ln                 # ln a
-        fldln2                          # ln2 ln a
-        faddp   st(1), st               # ln 2a
-        ret
-
 # ln(1 + w) with w = t + sqrt(t (t+2)), t = x - 1, exact near x = 1. The
 # square root is taken of t and of t+2 apart: sqrt(t) is the invalid
 # operation for any x below 1, however far, and the product cannot overflow.

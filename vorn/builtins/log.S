@@ -221,7 +221,7 @@
 # \kernel (x = m 2^E0, d dropped: beside x it is below 2^-64 of it, or 0);
 # 0, a negative x, an infinity, a NaN or a denormal to fyl2x with \constant,
 # which raises the unit's fault, then to \done.          x [d]
-.macro  log_rare kernel, done, constant, rest=0
+.macro  log_rare kernel, done, constant, rest=0, plus=0
 .if \rest
         fstp    st(1)                   # x
         fldz                            # 0 x
@@ -236,6 +236,9 @@
         fxch    st(1)                   # E0 m [0]
         fistp   dword ptr [rsp+8]       # m [0]
         mov     edx, dword ptr [rsp+8]  # E0
+.if \plus
+        add     edx, \plus
+.endif
         log_row_bits                    # m [0]
         jmp     \kernel
 1001:
@@ -358,6 +361,24 @@ vorn_ln:                                # x
         fld     tbyte ptr [rsp]         # ln(1+w)
         jmp     9f
 8:      log_rare 6b, 9f, fldln2
+9:      unframe
+        ret
+
+# ln 2a, for asinh a and acosh a from a = 2^32 on, where they differ from it
+# by less than 1/(4a^2), below the last bit: the table's way with the
+# exponent one more, so that 2a, which could overflow, is never formed and
+# the result is rounded once.                         a
+# In ST0 a >= 2^32, out ST0 ln 2a; three x87 registers beyond a; eax, ecx,
+# edx, xmm0 to xmm7 and flags changed.
+        .globl  vorn_ln_twice
+vorn_ln_twice:
+        frame
+        log_in_range 8f
+        log_row_bits
+        mov     edx, 1                  # the factor 2
+6:      log_by_table vorn_ln_base, kLnColumn
+        jmp     9f
+8:      log_rare 6b, 9f, fldln2, 0, 1   # an infinity or a NaN to fyl2x
 9:      unframe
         ret
 
