@@ -558,14 +558,18 @@ TEST(Builtins, TheExpFamilyKeepsTheUnitsPrecision) {
 }
 
 // The same for the logarithms, whose table's way takes a 64-bit x as a
-// double and its rest: next to 1 and on either side of where the way near 1
-// ends (about 0.9912 and 1.0137), across the rows, far out in the double
+// double and its rest: next to 1 (within 1e-15, where the double is 1 or
+// next to it and the rest may be all of x - 1: the table's way would lose
+// (x - 1)^2/2 there), on either side of where the way near 1 ends (about
+// 0.9912 and 1.0137), across the rows, far out in the double
 // range and beyond it (where fxtract takes the exponent out first). The
 // table's way rounds once on a sum within about 2^-70 of the result, and so
 // does the way near 1 of log2 and log10 (0.52), but for a result that would
 // lie halfway between two doubles, which moves by an ulp toward the exact
 // value (below 1); ln near 1 rounds to odd at 64 bits (below 1).
 const ExtendedRange kLogarithmRanges[] = {
+    {"ln", 1 - 1e-15L, 1 + 1e-15L, 1}, {"log2", 1 - 1e-15L, 1 + 1e-15L, 0.52},
+    {"log10", 1 - 1e-15L, 1 + 1e-15L, 0.52},
     {"ln", 0.999L, 1.001L, 1},        {"ln", 0.98L, 1.02L, 1},
     {"ln", 0.5L, 2, 1},               {"ln", 1, 1e6L, 0.52},
     {"ln", 1e-300L, 1e-290L, 0.52},   {"ln", 1e300L, 1e308L, 0.52},
