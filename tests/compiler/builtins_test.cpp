@@ -518,6 +518,9 @@ double ErrorInExtendedUlps(const char* name, long double a, long double got) {
   if (strcmp(name, "sinh") == 0) mpfr_sinh(y, x, MPFR_RNDN);
   if (strcmp(name, "cosh") == 0) mpfr_cosh(y, x, MPFR_RNDN);
   if (strcmp(name, "tanh") == 0) mpfr_tanh(y, x, MPFR_RNDN);
+  if (strcmp(name, "ln") == 0) mpfr_log(y, x, MPFR_RNDN);
+  if (strcmp(name, "log2") == 0) mpfr_log2(y, x, MPFR_RNDN);
+  if (strcmp(name, "log10") == 0) mpfr_log10(y, x, MPFR_RNDN);
   mpfr_set_ld(g, got, MPFR_RNDN);
   mpfr_sub(g, g, y, MPFR_RNDN);
   mpfr_mul_2si(g, g, 64 - mpfr_get_exp(y), MPFR_RNDN);  // y = m 2^e, 1/2 <= m < 1
@@ -526,9 +529,22 @@ double ErrorInExtendedUlps(const char* name, long double a, long double got) {
   return error;
 }
 
-TEST(Builtins, TheExpFamilyKeepsTheUnitsPrecision) {
+// A 64-bit result that lies halfway between two doubles, moved by an ulp so
+// that the store rounds it the right way: its last 11 bits are then 0x3FF or
+// 0x401.
+bool NextToADoublesMidpoint(long double got) {
+  uint64_t significand;
+  std::memcpy(&significand, &got, sizeof significand);
+  const uint64_t last = significand & 0x7FF;
+  return last == 0x3FF || last == 0x401;
+}
+
+// With movedOffMidpoints, a result next to a double's midpoint may be off by
+// up to an ulp (the move), every other one within the range's bound.
+void ExpectExtendedRangesWithinBounds(const ExtendedRange* ranges, size_t count,
+                                      bool movedOffMidpoints = false) {
   std::mt19937_64 random(20261217);
-  for (const ExtendedRange& range : kExtendedRanges) {
+  for (const ExtendedRange& range : std::vector<ExtendedRange>(ranges, ranges + count)) {
     const uint32_t entry = ExprFunctionTable[Index(range.name)];
     double worst = 0;
     long double worstAt = 0;
@@ -539,12 +555,116 @@ TEST(Builtins, TheExpFamilyKeepsTheUnitsPrecision) {
       std::memcpy(&significand, &a, sizeof significand);
       significand ^= random() & 0x7FF;  // the bits below a double's
       std::memcpy(&a, &significand, sizeof significand);
-      const double error = ErrorInExtendedUlps(range.name, a, CallBuiltinExtended(entry, a));
+      const long double got = CallBuiltinExtended(entry, a);
+      double error = ErrorInExtendedUlps(range.name, a, got);
+      if (movedOffMidpoints && NextToADoublesMidpoint(got)) {
+        EXPECT_LE(error, 1.0) << range.name << "(" << double(a) << "), moved off a midpoint";
+        continue;
+      }
       if (error > worst) worst = error, worstAt = a;
     }
     EXPECT_LE(worst, range.bound) << range.name << " on [" << double(range.low) << ", "
                                   << double(range.high) << "]: " << worst << " ulps at "
                                   << double(worstAt);
+  }
+}
+
+TEST(Builtins, TheExpFamilyKeepsTheUnitsPrecision) {
+  ExpectExtendedRangesWithinBounds(kExtendedRanges, std::size(kExtendedRanges));
+}
+
+// The same for the logarithms, whose table's way takes a 64-bit x as a
+// double and its rest: next to 1 (within 1e-15, where the double is 1 or
+// next to it and the rest may be all of x - 1: the table's way would lose
+// (x - 1)^2/2 there), on either side of where the way near 1 ends (about
+// 0.9912 and 1.0137), across the rows, far out in the double
+// range and beyond it (where fxtract takes the exponent out first). The
+// table's way rounds once on a sum within about 2^-70 of the result, and so
+// does the way near 1 of log2 and log10 (0.52), but for a result that would
+// lie halfway between two doubles, which moves by an ulp toward the exact
+// value (below 1); ln near 1 rounds to odd at 64 bits (below 1).
+const ExtendedRange kLogarithmRanges[] = {
+    {"ln", 1 - 1e-15L, 1 + 1e-15L, 1}, {"log2", 1 - 1e-15L, 1 + 1e-15L, 0.52},
+    {"log10", 1 - 1e-15L, 1 + 1e-15L, 0.52},
+    {"ln", 0.999L, 1.001L, 1},        {"ln", 0.98L, 1.02L, 1},
+    {"ln", 0.5L, 2, 1},               {"ln", 1, 1e6L, 0.52},
+    {"ln", 1e-300L, 1e-290L, 0.52},   {"ln", 1e300L, 1e308L, 0.52},
+    {"ln", 1e4000L, 1e4001L, 0.52},   {"ln", 1e-4000L, 1e-3999L, 0.52},
+    {"log2", 0.999L, 1.001L, 0.52},   {"log2", 0.98L, 1.02L, 0.52},
+    {"log2", 0.5L, 2, 0.52},          {"log2", 1, 1e6L, 0.52},
+    {"log2", 1e-300L, 1e-290L, 0.52}, {"log2", 1e4000L, 1e4001L, 0.52},
+    {"log10", 0.999L, 1.001L, 0.52},  {"log10", 0.98L, 1.02L, 0.52},
+    {"log10", 0.5L, 2, 0.52},         {"log10", 1, 1e6L, 0.52},
+    {"log10", 1e-300L, 1e-290L, 0.52}, {"log10", 1e4000L, 1e4001L, 0.52},
+    {"log10", 1e-4000L, 1e-3999L, 0.52},
+};
+
+TEST(Builtins, TheLogarithmsKeepTheUnitsPrecision) {
+  ExpectExtendedRangesWithinBounds(kLogarithmRanges, std::size(kLogarithmRanges), true);
+}
+
+// The double a logarithm is stored as is the correctly rounded one, unless
+// the exact value lies so close to halfway between two doubles (2^-68 of
+// itself) that the sum before the last rounding cannot tell. A result of
+// 64 bits rounded to nearest and then, by the store, to even would miss one
+// time in four thousand, most of them farther from halfway than that.
+TEST(Builtins, LogarithmsAreStoredCorrectlyRounded) {
+  struct Range {
+    const char* name;
+    double low, high;
+    bool linear;  // else log-uniform
+  };
+  const Range kRanges[] = {
+      {"ln", 0.1, 10, false},      {"ln", 1e-300, 1e300, false},   {"log2", 0.1, 10, false},
+      {"log2", 1e-300, 1e300, false}, {"log10", 0.1, 10, false},   {"log10", 1e-300, 1e300, false},
+      {"log10", 0.9, 1.1, true},
+  };
+  std::mt19937_64 random(20261218);
+  mpfr_t x, y, mid;
+  mpfr_inits2(256, x, y, mid, static_cast<mpfr_ptr>(nullptr));
+  for (const Range& range : kRanges) {
+    const int index = Index(range.name);
+    for (int i = 0; i < 20000; ++i) {
+      const double unit = double(random() >> 11) * 0x1p-53;
+      const double arg = range.linear ? range.low + (range.high - range.low) * unit
+                                      : range.low * std::pow(range.high / range.low, unit);
+      mpfr_set_d(x, arg, MPFR_RNDN);
+      if (strcmp(range.name, "ln") == 0) mpfr_log(y, x, MPFR_RNDN);
+      if (strcmp(range.name, "log2") == 0) mpfr_log2(y, x, MPFR_RNDN);
+      if (strcmp(range.name, "log10") == 0) mpfr_log10(y, x, MPFR_RNDN);
+      const double nearest = mpfr_get_d(y, MPFR_RNDN);
+      const double got = Call(index, arg);
+      if (got == nearest) continue;
+      mpfr_set_d(mid, got, MPFR_RNDN);
+      mpfr_add_d(mid, mid, nearest, MPFR_RNDN);
+      mpfr_div_2ui(mid, mid, 1, MPFR_RNDN);  // halfway between the two
+      mpfr_sub(mid, mid, y, MPFR_RNDN);
+      mpfr_div(mid, mid, y, MPFR_RNDN);
+      EXPECT_LE(std::fabs(mpfr_get_d(mid, MPFR_RNDN)), 0x1p-68)
+          << std::hexfloat << range.name << "(" << arg << ") = " << got << ", not " << nearest;
+    }
+  }
+  mpfr_clears(x, y, mid, static_cast<mpfr_ptr>(nullptr));
+}
+
+// Inverse pairs meet at integers: the 64-bit value exp10 gives for 10^n lies
+// within a 64-bit ulp of it, so close that log10 of it, rounded to 64 bits,
+// is n; log2 of exp2(n) is n the same way. Each through the unit's value, as
+// an expression computes it; over every n whose power is a double, and a
+// sample beyond.
+TEST(Builtins, InversePairsMeetAtIntegers) {
+  const uint32_t exp10 = ExprFunctionTable[Index("exp10")];
+  const uint32_t log10 = ExprFunctionTable[Index("log10")];
+  const uint32_t exp2 = ExprFunctionTable[Index("exp2")];
+  const uint32_t log2 = ExprFunctionTable[Index("log2")];
+  std::vector<int> powers;
+  for (int n = -307; n <= 308; ++n) powers.push_back(n);
+  for (int n = -4900; n <= 4900; n += 49) powers.push_back(n);
+  for (int n : powers) {
+    const long double ten = CallBuiltinExtended(exp10, n);
+    EXPECT_EQ(CallBuiltinExtended(log10, ten), n) << "log10(exp10(" << n << "))";
+    const long double two = CallBuiltinExtended(exp2, n);
+    EXPECT_EQ(CallBuiltinExtended(log2, two), n) << "log2(exp2(" << n << "))";
   }
 }
 
@@ -580,6 +700,22 @@ TEST(Builtins, TheRegisterColumnIsExact) {
     EXPECT_NE(status & kStackFault, 0) << in.name << " needs less than its column";
   }
   for (int i = 0; i < kBuiltinCount; ++i) EXPECT_TRUE(covered[i]) << kBuiltins[i].name;
+  // The other ways through a built-in fit its column too (ln near 1 once
+  // needed a register more than its column gave, unseen while only ln(2)
+  // was tried): near 1, through fxtract beyond the double range, to the
+  // unit's fault, and the inverse hyperbolic functions' ways.
+  const Input kOtherPaths[] = {
+      {"ln", 1.001, 0},     {"ln", 0.999, 0},    {"ln", 1e-310, 0},   {"ln", -1, 0},
+      {"log2", 1.001, 0},   {"log2", 1e-310, 0}, {"log10", 0.999, 0}, {"log10", 0, 0},
+      {"asinh", 1e-3, 0},   {"asinh", 1e10, 0},  {"acosh", 1.0001, 0}, {"acosh", 1e10, 0},
+      {"atanh", 1e-3, 0},   {"atanh", 1, 0},
+  };
+  for (const Input& in : kOtherPaths) {
+    const int i = Index(in.name);
+    uint16_t status;
+    Call(i, in.a, in.b, &status, kExprFpuRegisters - kBuiltins[i].arity - kBuiltins[i].extraRegisters);
+    EXPECT_EQ(status & kStackFault, 0) << in.name << "(" << in.a << ") needs more than its column";
+  }
 }
 
 TEST(Builtins, LeaveExactlyOneResult) {

@@ -253,8 +253,8 @@ TEST_F(UnicornTest, RoutinesGiveTheNativeResult) {
   }
 }
 
-// The exp family, the hyperbolic functions, sin, cos, tan, cot, cbrt and
-// pow (for a positive base) are made of + - * /, loads, stores, integer conversions,
+// The exp family, the hyperbolic functions and their inverses, the
+// logarithms, sin, cos, tan, cot, cbrt and pow (for a positive base) are made of + - * /, loads, stores, integer conversions,
 // fxtract and SSE2 arithmetic (fscale beyond the double range), all of
 // which the emulator does exactly:
 // so in true 32-bit mode their results are the native bits, on each way
@@ -262,7 +262,10 @@ TEST_F(UnicornTest, RoutinesGiveTheNativeResult) {
 // double range; e^x - 1 on either side of 0 and of -1/2; exp10 of an
 // integer; both forms of tan and cot, both reductions by pi/2; pow's
 // squarings and its 2^(b log2 a), its base taken apart as a double or from
-// its 80 bits; cbrt in and beyond the double range and on denormals).
+// its 80 bits; cbrt in and beyond the double range and on denormals; the
+// logarithms' table, their way near 1 and fxtract's beyond the double range;
+// ln(1 + w) on either side of 2^-6 and ln 2a for the inverse hyperbolic
+// functions).
 TEST_F(UnicornTest, KernelsWithoutMicrocodeGiveTheNativeBits) {
   const char* const kTexts[] = {
       "exp(x)",           "exp(-x*700)",        "exp(x*800)/exp(x*799)", "exp(-x*9000)*exp(x*8999)",
@@ -275,6 +278,11 @@ TEST_F(UnicornTest, KernelsWithoutMicrocodeGiveTheNativeBits) {
       "pow(abs(x)*1e200, 1.5)", "pow(abs(x)/3+1, 7.5)", "pow(abs(x)+2, x/3)",
       "pow(abs(x)*1e300*1e300, 0.001)", "pow(abs(x)*1e-310, 0.9)",
       "cbrt(x*7)",        "cbrt(x*1e200)",      "cbrt(x*1e-310)",     "cbrt(x*1e300*1e300)",
+      "ln(abs(x)*3)", "ln(1+x/1000)",    "ln(exp(x*800)*exp(x*800))",
+      "ln(abs(x)*1e-300*1e-20)", "log2(abs(x)*5)", "log2(1+x/300)", "log2(exp2(x*1000)*exp2(x*1000))",
+      "log10(abs(x)*7)",  "log10(1+x/500)",     "log10(exp10(x*300)*exp10(x*300))",
+      "asinh(x*3)",       "asinh(x/100)",       "asinh(x*1e12)",      "acosh(abs(x)+1.5)",
+      "acosh(abs(x)*1e12+1)", "atanh(x/2)",     "atanh(x/1000)",
   };
   const double kValues[] = {1.0, -0.37, 1.1, 0.003};
   for (double v : kValues) {

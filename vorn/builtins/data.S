@@ -113,6 +113,27 @@ vorn_log2_table:
 #include "vorn/builtins/log2_table.inc"
         .size   vorn_log2_table, . - vorn_log2_table
 
+# Read by ln, log2, log10 and ln(1 + w) (log.S), made by
+# scripts/log_table.sollya; and the constants that code takes beside it: the
+# table's way serves x in [2^-1022, 2^1021) (doubles: below, x is no normal
+# double; above, r 2^-E would be none), 1 as a double, 1 and 1/2 as singles,
+# the mask that cuts a double to 43 bits, 2^32 (asinh, acosh) and +-1/2
+# (atanh).
+        .globl  vorn_log_table
+        .globl  vorn_ln_base
+        .globl  vorn_log2_base
+        .globl  vorn_log10_base
+#include "vorn/builtins/log_table.inc"
+        .balign 8
+        .globl  vorn_log_bounds
+vorn_log_bounds:
+        .quad   0x7FC0000000000000, 0x0010000000000000  # 2^1021, 2^-1022
+        .quad   0x3FF0000000000000                      # 1
+        .float  1, 0.5
+        .quad   0xFFFFFFFFFFFFFC00      # a double's first 43 bits
+        .float  4294967296              # 2^32: asinh and acosh take ln 2a from here
+        .float  0.5, 0.5, -0.5, -0.5    # atanh's halving, with the sign
+
 # Read by vorn_arctangent, made by scripts/atan_table.sollya.
         .balign 8
 #include "vorn/builtins/atan_table.inc"

@@ -116,11 +116,12 @@ vorn_asinh:                             # x
         fnstsw  ax
         mov     edx, eax                # the sign kept in dh (bit 1) to the end
         fabs                            # a            a = |x|
-        mov     ecx, kSingle2To32
-        call    vorn_at_least           # a            eax = 1 from 2^32 on
-        test    eax, eax
-        jz      1f
+        fld     dword ptr [vorn_log_bounds + 40]  # 2^32 a
+        fucomip st, st(1)               # a            flags: 2^32 against a
+        ja      1f                      # a below 2^32
+        push    rdx                     # the sign, kept across the call
         call    vorn_ln_twice           # asinh a      a² could leave the unit's range
+        pop     rdx
         jmp     2f
 1:      fld     st(0)                   # a a
         fmul    st, st(0)               # a² a
@@ -131,31 +132,22 @@ vorn_asinh:                             # x
         faddp   st(1), st               # 1+r a² a
         fdivp   st(1), st               # a²/(1+r) a
         faddp   st(1), st               # w            asinh a = ln(1 + w)
+        push    rdx                     # the sign, kept across the call
         call    vorn_log1p              # asinh a
+        pop     rdx
 2:      test    dh, 2
         jz      3f
         fchs                            # asinh x for negative x
 3:      ret
-
-# ln 2a: asinh a and acosh a from a = 2^32 on, where they differ from it by
-# less than 1/(4a²), below the last bit.               a
-vorn_ln_twice:
-        fldln2                          # ln2 a
-        fxch    st(1)                   # a ln2
-        fyl2x                           # ln a
-        fldln2                          # ln2 ln a
-        faddp   st(1), st               # ln 2a
-        ret
 
 # ln(1 + w) with w = t + sqrt(t (t+2)), t = x - 1, exact near x = 1. The
 # square root is taken of t and of t+2 apart: sqrt(t) is the invalid
 # operation for any x below 1, however far, and the product cannot overflow.
         .globl  vorn_acosh
 vorn_acosh:                             # x
-        mov     ecx, kSingle2To32
-        call    vorn_at_least           # x            eax = 1 from 2^32 on
-        test    eax, eax
-        jnz     vorn_ln_twice           # ln 2x, off by 1/(4x²): t + s could overflow
+        fld     dword ptr [vorn_log_bounds + 40]  # 2^32 x
+        fucomip st, st(1)               # x            flags: 2^32 against x
+        jbe     vorn_ln_twice           # ln 2x, off by 1/(4x²): t + s could overflow (a NaN too)
         fld1                            # 1 x
         fsubp   st(1), st               # t            t = x - 1
         fld     st(0)                   # t t
@@ -179,11 +171,12 @@ vorn_atanh:                             # x
         fsub    st, st(1)               # 1-a a        exact near a = 1
         fdivp   st(1), st               # a/(1-a)      division by zero at a = 1
         fadd    st, st(0)               # 2a/(1-a)     doubled last: 2a could overflow
+        push    rax                     # the sign, kept across the call
         call    vorn_log1p              # 2 atanh a    invalid for a > 1
-        fmul    dword ptr [vorn_exp_shifts + 16]  # atanh a    halved, exactly
-        test    ah, 2
-        jz      1f                      # x positive
-        fchs                            # atanh x for negative x
-1:      ret
+        pop     rax
+        and     eax, 0x200              # C1: 0x200 for a negative x, else 0
+        shr     eax, 8
+        fmul    dword ptr [4*rax + vorn_log_bounds + 44]  # atanh x   halved with x's sign, exactly:
+        ret                             # no branch on a sign that may change from call to call
 
         .section .note.GNU-stack, "", @progbits
