@@ -44,6 +44,17 @@ vorn_reduce:
         ja      vorn_reduce_large
         ret                             # r = x, n = 0
 
+# The same, and in xmm3 as a double what r leaves of x - n*pi/2: rho, the
+# rest below half an ulp of r that tan and cot take into account (sin and
+# cos, whose derivatives are at most 1, do without).     x
+vorn_reduce_with_tail:
+        pcmpeqd xmm3, xmm3
+        psllq   xmm3, 63                # xmm3: rho = -0 where r = x: tan(-0) stays -0
+        cmp     eax, 1
+        je      vorn_reduce_half_pi_with_tail
+        ja      vorn_reduce_large_with_tail
+        ret                             # r = x, n = 0
+
 # r = x - n*pi/2 for the integer n nearest 2x/pi, and n mod 4 in eax, for a
 # finite |x| >= 2^30: the table of 2/pi's bits gives x*2/pi mod 4 exactly.
 #
@@ -63,7 +74,7 @@ vorn_reduce:
 #  40  the product's low six limbs (least significant first)
         .set    kWindow, 12
         .set    kProduct, 40
-vorn_reduce_large:                      # x
+.macro reduce_large tail
         .rept   16
         push    rax
         .endr
@@ -127,6 +138,48 @@ vorn_reduce_large:                      # x
         mov     dword ptr [rsp+12], 0x1F800000  # 2^-64 in single precision
         fmul    dword ptr [rsp+12]      # B*2^-64
         fild    qword ptr [rsp + kProduct + 16] # A B*2^-64
+.if \tail
+        # r + rho = (A + B*2^-64) pi 2^-63 to about 2^-84 of r: the sum S and
+        # what it rounds off, s; S split into halves of 32 bits (Sh + Sl), so
+        # that Sh and Sl times Ph, pi 2^-63 to 32 bits, are exact; the small
+        # terms summed apart and added last, their rounding off as rho.
+        fld     st(1)                   # B' A B'      B' = B*2^-64
+        fadd    st, st(1)               # S A B'       S = A + B' rounded
+        fsub    st(1), st               # S A-S B'
+        fxch    st(1)                   # A-S S B'
+        faddp   st(2), st               # S s          s = (A - S) + B', exact as |A| >= 1 > |B'|
+        fxch    st(1)                   # s S
+        fmul    qword ptr [vorn_pi_scaled]  # s*Ph S
+        fstp    qword ptr [rsp + kWindow]   # S
+        fst     qword ptr [rsp + kWindow + 8]  # S      S as a double, for S*Pl
+        fld     st(0)                   # S S
+        fmul    qword ptr [vorn_tan_constants]  # (2^32+1)S S
+        fld     st(0)                   # CS CS S
+        fsub    st, st(2)               # CS-S CS S
+        fsubp   st(1), st               # Sh S         Sh = CS - (CS - S): S's top 32 bits
+        fsub    st(1), st               # Sh Sl        Sl = S - Sh
+        fmul    qword ptr [vorn_pi_scaled]  # a Sl     a = Sh*Ph, exact
+        fxch    st(1)                   # Sl a
+        fmul    qword ptr [vorn_pi_scaled]  # Sl*Ph a  exact
+        fld     qword ptr [rsp + kWindow + 8]  # S Sl*Ph a
+        fmul    qword ptr [vorn_pi_scaled + 8]  # S*Pl Sl*Ph a
+        fadd    qword ptr [rsp + kWindow]   # S*Pl+s*Ph Sl*Ph a
+        faddp   st(1), st               # b a          b: 2^-31 of a at most
+        fld     st(1)                   # a b a
+        fadd    st, st(1)               # r b a        r = a + b rounded
+        fsub    st(2), st               # r b a-r
+        fxch    st(2)                   # a-r b r
+        faddp   st(1), st               # rho r        rho = (a - r) + b
+        test    byte ptr [rsp+9], 0x80  # the sign of x
+        jz      2f
+        fchs                            # -rho r
+        fxch    st(1)                   # r -rho
+        fchs                            # -r -rho      x = -(n*pi/2 + r + rho)
+        fxch    st(1)                   # -rho -r
+        neg     eax                     # -n
+2:      fstp    qword ptr [rsp + kWindow]   # r
+        movsd   xmm3, qword ptr [rsp + kWindow]  # xmm3: rho
+.else
         faddp   st(1), st               # f*2^62       f the fraction of 2x/pi
         mov     dword ptr [rsp+12], 0x20000000  # 2^-63
         fmul    dword ptr [rsp+12]      # f/2
@@ -136,11 +189,20 @@ vorn_reduce_large:                      # x
         jz      2f
         fchs                            # -r           x = -(n*pi/2 + r)
         neg     eax                     # -n
-2:      and     eax, 3                  # the quadrant
+2:
+.endif
+        and     eax, 3                  # the quadrant
         .rept   16
         pop     rcx
         .endr
         ret
+.endm
+
+vorn_reduce_large:                      # x
+        reduce_large 0
+vorn_reduce_large_with_tail:            # x            rho in xmm3
+        reduce_large 1
+
 
 # r = x - n*pi/2 for the integer n nearest 2x/pi, and n mod 4 in eax, for
 # |x| < 2^30. pi/2 is the sum of five single-precision parts and a double
@@ -153,9 +215,27 @@ vorn_reduce_large:                      # x
 # so r is good to about 2^-64 of itself even at the doubles closest to a
 # multiple of pi/2 (2^-62 of it off, and n up to 2^30 magnifies what pi/2
 # leaves out: five parts alone left 45 ulps).           x
-vorn_reduce_half_pi:
+# With p and y on the x87 stack (|p| <= |y|): r = y - p rounded, and for a
+# tail also rho = (y - r) - p, exact, what the rounding left out.   p y
+.macro subtract_last tail
+.if \tail
+        fld     st(1)                   # y p y
+        fsub    st, st(1)               # r p y
+        fsub    st(2), st               # r p y-r
+        fxch    st(2)                   # y-r p r
+        fsubrp  st(1), st               # rho r
+.else
+        fsubp   st(1), st               # r
+.endif
+.endm
+
+.macro reduce_half_pi tail
         push    rax
         push    rax                     # 8 bytes at [rsp]
+.if \tail
+        push    rax
+        push    rax                     # 16 bytes
+.endif
         fld     qword ptr [vorn_two_over_pi_double]  # 2/pi x
         fmul    st, st(1)               # 2x/pi x      n need only be the nearest but
                                         #              for a hair: r may pass pi/4 by 2^-24
@@ -177,21 +257,50 @@ vorn_reduce_half_pi:
         fld     qword ptr [vorn_half_pi_rest]        # q n r1
         fadd    qword ptr [vorn_half_pi_rest + 8]    # q n r1   q: pi/2 - p1 - p2
         fmulp   st(1), st               # n*q r1
-        fsubp   st(1), st               # r
+        subtract_last \tail            # r (rho)
         jmp     2f
-1:      .irp    k, 2, 3, 4
+1:
+.if \tail
+        # Each difference exact only where r is far below 2^-10 (below
+        # 2^-40 or so): what each rounds off is summed into rho.
+        fstp    st(0)                   # r            n stays at [rsp]
+        .irp    k, 2, 3, 4
+        fld     dword ptr [vorn_half_pi_parts + 4*\k]  # p r
+        fimul   dword ptr [rsp]         # n*p r        exact
+        subtract_last 1                 # rho_k r
+        fstp    qword ptr [rsp+8]       # r
+        addsd   xmm3, qword ptr [rsp+8] # xmm3: rho so far
+        .endr
+        fld     qword ptr [vorn_half_pi_parts + 24]  # p6 r   a double
+        fimul   dword ptr [rsp]         # n*p6 r       rounded, 2^-100 of r at most
+.else
+        .irp    k, 2, 3, 4
         fld     dword ptr [vorn_half_pi_parts + 4*\k]  # p n r
         fmul    st, st(1)               # n*p n r      exact
         fsubp   st(2), st               # n r          r = r - n*p, exact
         .endr
         fld     qword ptr [vorn_half_pi_parts + 24]  # p6 n r   a double
         fmulp   st(1), st               # n*p6 r       rounded, 2^-100 of r at most
-        fsubp   st(1), st               # r
-2:      pop     rcx
+.endif
+        subtract_last \tail            # r (rho)
+2:
+.if \tail
+        fstp    qword ptr [rsp+8]       # r
+        addsd   xmm3, qword ptr [rsp+8] # xmm3: rho
+        pop     rcx
+        pop     rcx
+.endif
+        pop     rcx
         pop     rcx
         mov     eax, edx
         and     eax, 3                  # the quadrant
         ret
+.endm
+
+vorn_reduce_half_pi:                    # x
+        reduce_half_pi 0
+vorn_reduce_half_pi_with_tail:          # x            rho in xmm3
+        reduce_half_pi 1
 
 # sin r, for an even quadrant in eax, or cos r, for an odd one, with
 # |r| <= pi/4 and a hair beyond; no branch, since the quadrant of an
@@ -271,29 +380,65 @@ vorn_cos:                               # x
 1:      fcos                            # an infinity's invalid operation, or the NaN
         ret
 
-# tan x or cot x from r and n mod 4 in eax, with |r| <= pi/4 and a hair
-# beyond; ecx 0 for tan, 1 for cot. With z = r^2, sin r = r + r z Ps(z),
-# cos r = 1 + z Pc(z) (the kernels of vorn_sin_or_cos_of_reduced) and
-# D = Ps - Pc (vorn_tan_kernel, scripts/tan_kernel.py):
+# tan x or cot x from r + rho and n mod 4 in eax, with |r| <= pi/4 and a
+# hair beyond, rho in xmm3 as a double (below half an ulp of r); ecx 0 for
+# tan, 1 for cot. With z = r^2, sin r = r + r z Ps(z), cos r = 1 + z Pc(z)
+# (the kernels of vorn_sin_or_cos_of_reduced) and D = Ps - Pc
+# (vorn_tan_kernel, scripts/tan_kernel.py):
 #   tan r = r + r z D / cos r,   cot r = 1/r - z D / sin r,
 # each a leading term and a correction below a third of the result, so
-# that only the leading term's rounding and the last addition's reach the
-# result in full: a quotient of sin r and cos r would bring both kernels'
-# roundings and its own. tan x is tan r for an even quadrant, -cot r for an
-# odd one; cot x is cot r or -tan r. D and Pc: their four highest
-# coefficients in the SSE unit, the rest on the x87, cos r waiting in
-# memory (80 bits) while D takes the registers.
+# that the leading term and the last addition are all that must be good to
+# 2^-64 of the result: a quotient of sin r and cos r would bring both
+# kernels' roundings and its own. r is exact; 1/r is taken as q0 + e, q0
+# 1/r to 21 bits (from a division in the SSE unit), so that 1 - q0 r comes
+# out exact from r's halves (rh its top 32 bits, rl = r - rh) and e =
+# (1 - q0 (r + rho)) / r is good to 2^-73 of 1/r. rho enters as rho sec^2 r
+# and -rho (csc^2 r - 1/r^2) (vorn_tan_tails, scripts/tan_tail.sollya), the
+# rest of its share in e. tan x is tan r for an even quadrant, -cot r for
+# an odd one; cot x is cot r or -tan r. D and Pc: their four highest
+# coefficients in the SSE unit, the rest on the x87, cos r waiting in memory
+# (80 bits) while D takes the registers. The SSE unit prepares the
+# cotangent's terms in either form: the branch between the two forms comes
+# last and is as good as random.
 #   [rsp]  z as a double   [rsp+8]  z^4 HD   [rsp+16]  z^4 Hc
-#   [rsp+24]  cos r as 80 bits                                   r
+#   [rsp+24]  cos r as 80 bits   [rsp+40]  rho sec^2 r, or rho (csc^2 r - 1/r^2)
+#   [rsp+48]  qd = 1/r as a double   [rsp+56]  q0   [rsp+64]  rh
+#   [rsp+72]  1 - q0 rh - q0 rho                                 r
 vorn_tan_or_cot_of_reduced:
-        .rept   10
-        push    rdx                     # 40 bytes at [rsp] in either mode
+        .rept   20
+        push    rdx                     # 80 bytes at [rsp] in either mode
         .endr
-        xor     ecx, eax                # 1 where the quadrant asks for the cotangent's form
+        xor     ecx, eax
+        and     ecx, 1                  # 1 where the quadrant asks for the cotangent's form
+        fst     qword ptr [rsp+64]      # r
         fld     st(0)                   # r r
         fmul    st, st(0)               # z r          z = r^2
         fst     qword ptr [rsp]         # z r
         movsd   xmm0, qword ptr [rsp]   # xmm0: z
+        movsd   xmm5, qword ptr [rsp+64]  # xmm5: rd     r as a double
+        movsd   xmm6, qword ptr [vorn_tan_constants + 8]  # xmm6: 1
+        divsd   xmm6, xmm5              # xmm6: qd     1/rd
+        pcmpeqd xmm7, xmm7
+        psllq   xmm7, 21                # xmm7: a mask keeping a double's top 32 bits
+        andpd   xmm5, xmm7              # xmm5: rh
+        movsd   qword ptr [rsp+64], xmm5
+        psllq   xmm7, 11                # xmm7: a mask keeping the top 21
+        movsd   qword ptr [rsp+48], xmm6
+        andpd   xmm6, xmm7              # xmm6: q0
+        movsd   qword ptr [rsp+56], xmm6
+        mulsd   xmm5, xmm6              # xmm5: q0 rh  exact, 53 bits, within 2^-19 of 1
+        mulsd   xmm6, xmm3              # xmm6: q0 rho
+        movsd   xmm7, qword ptr [vorn_tan_constants + 8]  # xmm7: 1
+        subsd   xmm7, xmm5              # xmm7: 1 - q0 rh  exact
+        subsd   xmm7, xmm6              # xmm7: 1 - q0 rh - q0 rho
+        movsd   qword ptr [rsp+72], xmm7
+        movsd   xmm4, qword ptr [8*rcx + vorn_tan_tails]  # xmm4: t   the form's row
+        .irp    k, 1, 2, 3
+        mulsd   xmm4, xmm0
+        addsd   xmm4, qword ptr [8*rcx + vorn_tan_tails + 16*\k]  # xmm4: t = t*z + next
+        .endr
+        mulsd   xmm4, xmm3              # xmm4: rho sec^2 r, or rho (csc^2 r - 1/r^2)
+        movsd   qword ptr [rsp+40], xmm4
         movsd   xmm1, qword ptr [vorn_tan_kernel]  # xmm1: hd
         movsd   xmm2, qword ptr [vorn_cos_kernel]  # xmm2: hc
         .irp    k, 1, 2, 3
@@ -326,33 +471,40 @@ vorn_tan_or_cot_of_reduced:
         .endr
         fadd    qword ptr [rsp+8]       # D z r
         fmulp   st(1), st               # N r          N = z D
-        test    ecx, 1
+        test    ecx, ecx
         jnz     1f
         fld     tbyte ptr [rsp+24]      # cos r  N r
         fdivp   st(1), st               # N/cos r  r
-        fmul    st, st(1)               # r N/cos r  r
-        faddp   st(1), st               # tan r
+        fmul    st, st(1)               # c r          c = r N / cos r
+        fadd    qword ptr [rsp+40]      # c' r         c + rho sec^2 r
+        faddp   st(1), st               # tan(r + rho)
         jmp     2f
-1:      fldz                            # 0 N r
-        fucomip st, st(2)               # N r          ZF: r is 0
-        je      3f
+1:      movsd   xmm0, qword ptr [rsp]   # xmm0: z
+        ucomisd xmm0, qword ptr [vorn_tan_constants + 16]
+        jb      3f                      # |r| below 2^-500, or 0
         fld     tbyte ptr [rsp+24]      # cos r  N r
-        fadd    st, st(1)               # cos r+N  N r
-        fmul    st, st(2)               # sin r  N r   r (cos r + z D) = r (1 + z Ps)
-        fdivp   st(1), st               # N/sin r  r
-        fld1                            # 1 N/sin r  r
-        fdivrp  st(2), st               # N/sin r  1/r
-        fsubp   st(1), st               # cot r
+        fadd    st, st(1)               # w N r        w = 1 + z Ps
+        fmul    st, st(2)               # sin r  N r
+        fdivp   st(1), st               # c r          c = N / sin r
+        fld     st(1)                   # r c r
+        fsub    qword ptr [rsp+64]      # rl c r       r - rh, exact: 33 bits
+        fmul    qword ptr [rsp+56]      # q0*rl c r    exact: 54 bits
+        fsubr   qword ptr [rsp+72]      # u c r        u = 1 - q0 (r + rho)
+        fmul    qword ptr [rsp+48]      # e c r        e = u/r
+        fsub    qword ptr [rsp+40]      # e' c r       e - rho (csc^2 r - 1/r^2)
+        fsubrp  st(1), st               # e'-c r
+        fadd    qword ptr [rsp+56]      # cot(r + rho) r   q0 + e' - c
+        fstp    st(1)                   # cot(r + rho)
 2:      and     eax, 1
         add     eax, eax                # 2 for an odd quadrant
         fmul    dword ptr [4*rax + vorn_quadrant_signs]  # tan x or cot x
-        .rept   10
+        .rept   20
         pop     rdx
         .endr
         ret
-3:      fstp    st(0)                   # r            (0/0 would be the invalid operation)
+3:      fstp    st(0)                   # r            cot r is 1/r to 2^-1000 of it
         fld1                            # 1 r
-        fdivrp  st(1), st               # 1/r          division by zero
+        fdivrp  st(1), st               # 1/r          division by zero where r is 0
         jmp     2b
 
         .globl  vorn_tan
@@ -360,7 +512,7 @@ vorn_tan:                               # x
         call    vorn_reduces
         cmp     eax, 3
         je      1f
-        call    vorn_reduce             # r            eax = n mod 4
+        call    vorn_reduce_with_tail   # r            eax = n mod 4, rho in xmm3
         xor     ecx, ecx                # the tangent
         jmp     vorn_tan_or_cot_of_reduced  # tan x
 1:      fptan                           # 1 x          an infinity's invalid operation, or the NaN
@@ -372,7 +524,7 @@ vorn_cot:                               # x
         call    vorn_reduces
         cmp     eax, 3
         je      1f
-        call    vorn_reduce             # r            eax = n mod 4
+        call    vorn_reduce_with_tail   # r            eax = n mod 4, rho in xmm3
         mov     ecx, 1                  # the cotangent
         jmp     vorn_tan_or_cot_of_reduced  # cot x
 1:      fptan                           # 1 x          an infinity's invalid operation, or the NaN
