@@ -48,8 +48,7 @@ vorn_reduce:
 # rest below half an ulp of r that tan and cot take into account (sin and
 # cos, whose derivatives are at most 1, do without).     x
 vorn_reduce_with_tail:
-        pcmpeqd xmm3, xmm3
-        psllq   xmm3, 63                # xmm3: rho = -0 where r = x: tan(-0) stays -0
+        xorpd   xmm3, xmm3              # xmm3: rho = 0 where r = x
         cmp     eax, 1
         je      vorn_reduce_half_pi_with_tail
         ja      vorn_reduce_large_with_tail
@@ -380,129 +379,200 @@ vorn_cos:                               # x
 1:      fcos                            # an infinity's invalid operation, or the NaN
         ret
 
+# With z r on the x87 stack and z as a double in xmm0: G z r, for the
+# polynomial G of vorn_tan_kernel's layout at \g, and 1 + z P(z) as 80 bits
+# at [rsp+24] for a kernel P of vorn_sin_or_cos_of_reduced's at \k. The four
+# highest coefficients of each in the SSE unit (xmm0 to xmm2, [rsp+8] and
+# [rsp+16]), the rest on the x87.                      z r
+.macro  tan_or_cot_polynomials g, k
+        movsd   xmm1, qword ptr [\g]    # xmm1: hg
+        movsd   xmm2, qword ptr [\k]    # xmm2: hk
+        .irp    i, 1, 2, 3
+        mulsd   xmm1, xmm0
+        addsd   xmm1, qword ptr [\g + 8*\i]  # xmm1: hg = hg*z + next
+        mulsd   xmm2, xmm0
+        addsd   xmm2, qword ptr [\k + 8*\i]  # xmm2: hk = hk*z + next
+        .endr
+        mulsd   xmm0, xmm0              # xmm0: z^2
+        mulsd   xmm0, xmm0              # xmm0: z^4
+        mulsd   xmm1, xmm0              # xmm1: z^4 HG
+        mulsd   xmm2, xmm0              # xmm2: z^4 HK
+        movsd   qword ptr [rsp+8], xmm1
+        movsd   qword ptr [rsp+16], xmm2
+        fld     qword ptr [\k + 32]     # p z r        the fifth coefficient
+        .irp    i, 5, 7, 9
+        fmul    st, st(1)               # p*z z r
+        fadd    qword ptr [\k + 8*\i + 8]  # p z r    the low part,
+        fadd    qword ptr [\k + 8*\i]      # p z r    then the high
+        .endr
+        fadd    qword ptr [rsp+16]      # P z r
+        fmul    st, st(1)               # z*P z r
+        fadd    dword ptr [vorn_exp_shifts + 12]  # 1+zP z r
+        fstp    tbyte ptr [rsp+24]      # z r
+        fld     qword ptr [\g + 32]     # p z r
+        .irp    i, 5, 7, 9
+        fmul    st, st(1)               # p*z z r
+        fadd    qword ptr [\g + 8*\i + 8]  # p z r
+        fadd    qword ptr [\g + 8*\i]      # p z r
+        .endr
+        fadd    qword ptr [rsp+8]       # G z r
+.endm
+
 # tan x or cot x from r + rho and n mod 4 in eax, with |r| <= pi/4 and a
 # hair beyond, rho in xmm3 as a double (below half an ulp of r); ecx 0 for
-# tan, 1 for cot. With z = r^2, sin r = r + r z Ps(z), cos r = 1 + z Pc(z)
-# (the kernels of vorn_sin_or_cos_of_reduced) and D = Ps - Pc
-# (vorn_tan_kernel, scripts/tan_kernel.py):
-#   tan r = r + r z D / cos r,   cot r = 1/r - z D / sin r,
-# each a leading term and a correction below a third of the result, so
-# that the leading term and the last addition are all that must be good to
-# 2^-64 of the result: a quotient of sin r and cos r would bring both
-# kernels' roundings and its own. r is exact; 1/r is taken as q0 + e, q0
-# 1/r to 21 bits (from a division in the SSE unit), so that 1 - q0 r comes
-# out exact from r's halves (rh its top 32 bits, rl = r - rh) and e =
-# (1 - q0 (r + rho)) / r is good to 2^-73 of 1/r. rho enters as rho sec^2 r
-# and -rho (csc^2 r - 1/r^2) (vorn_tan_tails, scripts/tan_tail.sollya), the
-# rest of its share in e. tan x is tan r for an even quadrant, -cot r for
-# an odd one; cot x is cot r or -tan r. D and Pc: their four highest
-# coefficients in the SSE unit, the rest on the x87, cos r waiting in memory
-# (80 bits) while D takes the registers. The SSE unit prepares the
-# cotangent's terms in either form: the branch between the two forms comes
-# last and is as good as random.
-#   [rsp]  z as a double   [rsp+8]  z^4 HD   [rsp+16]  z^4 Hc
-#   [rsp+24]  cos r as 80 bits   [rsp+40]  rho sec^2 r, or rho (csc^2 r - 1/r^2)
-#   [rsp+48]  qd = 1/r as a double   [rsp+56]  q0   [rsp+64]  rh
-#   [rsp+72]  1 - q0 rh - q0 rho                                 r
+# tan, 1 for cot. tan x is tan r for an even quadrant, -cot r for an odd
+# one; cot x is cot r or -tan r. With z = r^2, E and F of vorn_tan_kernel
+# and vorn_cot_kernel (scripts/tan_kernel.py):
+#   tan r = r + r^3/3 + r z^2 E(z) / cos r,
+#   cot r = 1/r - r/3 - r z F(z) / (sin r / r),
+# the last terms a twentieth and a hundredth of the result at most, so that
+# the leading terms are what must be good to 2^-64 of the result, and they
+# are taken apart so that their sum is exact but for the last rounding:
+# - T, r^3/3 or r/3 cut to 32 bits (from doubles in the SSE unit), and
+#   r^3/3 - T or r/3 - T exactly from rh, r cut to 21 bits, and rl = r - rh:
+#   rh^3 - 3T and r - 3T are exact, r^3 = rh^3 + rl (r^2 + r rh + rh^2);
+# - 1/r as q0 + e, q0 1/r cut to 21 bits (from a division in the SSE unit),
+#   e = (1 - q0 (r + rho)) / r, 1 - q0 r exact from 1 - q0 rh and q0 rl;
+# - r + T and q0 - T as a sum s and what it rounds off (Fast2Sum);
+# - rho as rho sec^2 r and -rho (csc^2 r - 1/r^2) (vorn_tan_tails), the rest
+#   of its share in e.
+# The branch between the two forms is as good as random; each takes only
+# its own terms.
+#   [rsp]  z as a double, then (cot) the rest of q0 - T less rho's term
+#   [rsp+8]  z^4 HG, then r^3/3 - T + rho sec^2 r (tan) or (r/3 - T) (cot)
+#   [rsp+16]  z^4 HK   [rsp+24]  cos r or sin r / r as 80 bits
+#   [rsp+40]  r as a double, then rh   [rsp+48]  T (tan) or 1/r as a double (cot)
+#   [rsp+56]  3T (tan) or q0 (cot)   [rsp+64]  rl, then the rest of r^3/3 - T
+#   and rho sec^2 r (tan), or 1 - q0 rh - q0 rho (cot)
+#   [rsp+72]  3T (cot)   [rsp+80]  q0 - T as a double (cot)        r
 vorn_tan_or_cot_of_reduced:
-        .rept   20
-        push    rdx                     # 80 bytes at [rsp] in either mode
+        .rept   22
+        push    rdx                     # 88 bytes at [rsp] in either mode
         .endr
-        xor     ecx, eax
-        and     ecx, 1                  # 1 where the quadrant asks for the cotangent's form
-        fst     qword ptr [rsp+64]      # r
+        xor     ecx, eax                # bit 0: the quadrant asks for the cotangent's form
+        fst     qword ptr [rsp+40]      # r
         fld     st(0)                   # r r
         fmul    st, st(0)               # z r          z = r^2
         fst     qword ptr [rsp]         # z r
         movsd   xmm0, qword ptr [rsp]   # xmm0: z
-        movsd   xmm5, qword ptr [rsp+64]  # xmm5: rd     r as a double
+        ucomisd xmm0, qword ptr [vorn_tan_constants + 16]
+        jb      3f                      # |r| below 2^-500, or 0
+        movsd   xmm5, qword ptr [rsp+40]  # xmm5: rd     r as a double
+        pcmpeqd xmm7, xmm7
+        psllq   xmm7, 32                # xmm7: a mask keeping a double's top 21 bits
+        pcmpeqd xmm6, xmm6
+        psllq   xmm6, 21                # xmm6: one keeping the top 32
+        test    ecx, 1
+        jnz     5f
+        movapd  xmm4, xmm5
+        mulsd   xmm4, xmm0              # xmm4: rd z
+        mulsd   xmm4, qword ptr [vorn_tan_constants + 24]  # xmm4: about r^3/3
+        andpd   xmm4, xmm6              # xmm4: T
+        movsd   qword ptr [rsp+48], xmm4
+        mulsd   xmm4, qword ptr [vorn_tan_constants + 32]  # xmm4: 3T   exact
+        movsd   qword ptr [rsp+56], xmm4
+        andpd   xmm7, xmm5              # xmm7: rh
+        movsd   qword ptr [rsp+40], xmm7
+        fld     st(1)                   # r z r
+        fsub    qword ptr [rsp+40]      # rl z r       exact, 43 bits
+        fstp    qword ptr [rsp+64]      # z r
+        addsd   xmm5, xmm7              # xmm5: rd + rh
+        mulsd   xmm5, xmm7
+        addsd   xmm5, xmm0              # xmm5: r^2 + r rh + rh^2
+        mulsd   xmm5, qword ptr [rsp+64]  # xmm5: r^3 - rh^3
+        mulsd   xmm5, qword ptr [vorn_tan_constants + 24]
+        movsd   xmm4, qword ptr [vorn_tan_tails]  # xmm4: t
+        .irp    i, 1, 2, 3
+        mulsd   xmm4, xmm0
+        addsd   xmm4, qword ptr [vorn_tan_tails + 16*\i]  # xmm4: t = t*z + next
+        .endr
+        mulsd   xmm4, xmm3              # xmm4: rho sec^2 r
+        addsd   xmm5, xmm4
+        movsd   qword ptr [rsp+64], xmm5  # (r^3 - rh^3)/3 + rho sec^2 r
+        tan_or_cot_polynomials vorn_tan_kernel, vorn_cos_kernel  # E z r
+        fmul    st, st(1)               # zE z r
+        fmulp   st(1), st               # N r          N = z^2 E
+        fld     tbyte ptr [rsp+24]      # cos r  N r
+        fdivp   st(1), st               # N/cos r  r
+        fld     qword ptr [rsp+40]      # rh N/cos r  r
+        fmul    st, st(0)               # rh^2 N/cos r  r
+        fmul    qword ptr [rsp+40]      # rh^3 N/cos r  r   exact, 63 bits
+        fsub    qword ptr [rsp+56]      # rh^3-3T N/cos r  r   exact
+        fmul    qword ptr [vorn_tan_constants + 24]  # (rh^3-3T)/3 N/cos r  r
+        fadd    qword ptr [rsp+64]      # j N/cos r  r  j = r^3/3 - T + rho sec^2 r
+        fstp    qword ptr [rsp+8]       # N/cos r  r
+        fmul    st, st(1)               # c r          c = r z^2 E / cos r
+        fld     st(1)                   # r c r
+        fadd    qword ptr [rsp+48]      # s c r        s = r + T rounded
+        fsub    st(2), st               # s c r-s
+        fxch    st(2)                   # r-s c s
+        fadd    qword ptr [rsp+48]      # d c s        d = (r - s) + T, exact
+        fadd    qword ptr [rsp+8]       # d+j c s
+        faddp   st(1), st               # d+j+c  s
+        faddp   st(1), st               # tan(r + rho)
+        jmp     2f
+5:      movapd  xmm4, xmm5
+        mulsd   xmm4, qword ptr [vorn_tan_constants + 24]  # xmm4: about r/3
+        andpd   xmm4, xmm6              # xmm4: T
         movsd   xmm6, qword ptr [vorn_tan_constants + 8]  # xmm6: 1
         divsd   xmm6, xmm5              # xmm6: qd     1/rd
-        pcmpeqd xmm7, xmm7
-        psllq   xmm7, 21                # xmm7: a mask keeping a double's top 32 bits
+        movapd  xmm1, xmm4
+        mulsd   xmm1, qword ptr [vorn_tan_constants + 32]  # xmm1: 3T   exact
+        movsd   qword ptr [rsp+72], xmm1
         andpd   xmm5, xmm7              # xmm5: rh
-        movsd   qword ptr [rsp+64], xmm5
-        psllq   xmm7, 11                # xmm7: a mask keeping the top 21
+        movsd   qword ptr [rsp+40], xmm5
         movsd   qword ptr [rsp+48], xmm6
         andpd   xmm6, xmm7              # xmm6: q0
         movsd   qword ptr [rsp+56], xmm6
-        mulsd   xmm5, xmm6              # xmm5: q0 rh  exact, 53 bits, within 2^-19 of 1
-        mulsd   xmm6, xmm3              # xmm6: q0 rho
+        mulsd   xmm5, xmm6              # xmm5: q0 rh  exact, 42 bits, within 2^-19 of 1
         movsd   xmm7, qword ptr [vorn_tan_constants + 8]  # xmm7: 1
         subsd   xmm7, xmm5              # xmm7: 1 - q0 rh  exact
-        subsd   xmm7, xmm6              # xmm7: 1 - q0 rh - q0 rho
-        movsd   qword ptr [rsp+72], xmm7
-        movsd   xmm4, qword ptr [8*rcx + vorn_tan_tails]  # xmm4: t   the form's row
-        .irp    k, 1, 2, 3
+        movapd  xmm5, xmm6
+        mulsd   xmm5, xmm3              # xmm5: q0 rho
+        subsd   xmm7, xmm5              # xmm7: 1 - q0 rh - q0 rho
+        movsd   qword ptr [rsp+64], xmm7
+        movapd  xmm5, xmm6
+        subsd   xmm5, xmm4              # xmm5: s      q0 - T rounded
+        movsd   qword ptr [rsp+80], xmm5
+        subsd   xmm6, xmm5
+        subsd   xmm6, xmm4              # xmm6: d      (q0 - s) - T, exact
+        movsd   xmm4, qword ptr [vorn_tan_tails + 8]  # xmm4: t
+        .irp    i, 1, 2, 3
         mulsd   xmm4, xmm0
-        addsd   xmm4, qword ptr [8*rcx + vorn_tan_tails + 16*\k]  # xmm4: t = t*z + next
+        addsd   xmm4, qword ptr [vorn_tan_tails + 8 + 16*\i]  # xmm4: t = t*z + next
         .endr
-        mulsd   xmm4, xmm3              # xmm4: rho sec^2 r, or rho (csc^2 r - 1/r^2)
-        movsd   qword ptr [rsp+40], xmm4
-        movsd   xmm1, qword ptr [vorn_tan_kernel]  # xmm1: hd
-        movsd   xmm2, qword ptr [vorn_cos_kernel]  # xmm2: hc
-        .irp    k, 1, 2, 3
-        mulsd   xmm1, xmm0
-        addsd   xmm1, qword ptr [vorn_tan_kernel + 8*\k]  # xmm1: hd = hd*z + next
-        mulsd   xmm2, xmm0
-        addsd   xmm2, qword ptr [vorn_cos_kernel + 8*\k]  # xmm2: hc = hc*z + next
-        .endr
-        mulsd   xmm0, xmm0              # xmm0: z^2
-        mulsd   xmm0, xmm0              # xmm0: z^4
-        mulsd   xmm1, xmm0              # xmm1: z^4 HD
-        mulsd   xmm2, xmm0              # xmm2: z^4 Hc
-        movsd   qword ptr [rsp+8], xmm1
-        movsd   qword ptr [rsp+16], xmm2
-        fld     qword ptr [vorn_cos_kernel + 32]  # p z r   the fifth coefficient
-        .irp    k, 5, 7, 9
-        fmul    st, st(1)               # p*z z r
-        fadd    qword ptr [vorn_cos_kernel + 8*\k + 8]  # p z r   the low part,
-        fadd    qword ptr [vorn_cos_kernel + 8*\k]      # p z r   then the high
-        .endr
-        fadd    qword ptr [rsp+16]      # Pc z r
-        fmul    st, st(1)               # z*Pc z r
-        fadd    dword ptr [vorn_exp_shifts + 12]  # cos r  z r      1 + z Pc
-        fstp    tbyte ptr [rsp+24]      # z r
-        fld     qword ptr [vorn_tan_kernel + 32]  # p z r
-        .irp    k, 5, 7, 9
-        fmul    st, st(1)               # p*z z r
-        fadd    qword ptr [vorn_tan_kernel + 8*\k + 8]  # p z r
-        fadd    qword ptr [vorn_tan_kernel + 8*\k]      # p z r
-        .endr
-        fadd    qword ptr [rsp+8]       # D z r
-        fmulp   st(1), st               # N r          N = z D
-        test    ecx, ecx
-        jnz     1f
-        fld     tbyte ptr [rsp+24]      # cos r  N r
-        fdivp   st(1), st               # N/cos r  r
-        fmul    st, st(1)               # c r          c = r N / cos r
-        fadd    qword ptr [rsp+40]      # c' r         c + rho sec^2 r
-        faddp   st(1), st               # tan(r + rho)
-        jmp     2f
-1:      movsd   xmm0, qword ptr [rsp]   # xmm0: z
-        ucomisd xmm0, qword ptr [vorn_tan_constants + 16]
-        jb      3f                      # |r| below 2^-500, or 0
-        fld     tbyte ptr [rsp+24]      # cos r  N r
-        fadd    st, st(1)               # w N r        w = 1 + z Ps
-        fmul    st, st(2)               # sin r  N r
-        fdivp   st(1), st               # c r          c = N / sin r
-        fld     st(1)                   # r c r
-        fsub    qword ptr [rsp+64]      # rl c r       r - rh, exact: 33 bits
-        fmul    qword ptr [rsp+56]      # q0*rl c r    exact: 54 bits
-        fsubr   qword ptr [rsp+72]      # u c r        u = 1 - q0 (r + rho)
-        fmul    qword ptr [rsp+48]      # e c r        e = u/r
-        fsub    qword ptr [rsp+40]      # e' c r       e - rho (csc^2 r - 1/r^2)
-        fsubrp  st(1), st               # e'-c r
-        fadd    qword ptr [rsp+56]      # cot(r + rho) r   q0 + e' - c
-        fstp    st(1)                   # cot(r + rho)
+        mulsd   xmm4, xmm3              # xmm4: rho (csc^2 r - 1/r^2)
+        subsd   xmm6, xmm4
+        movsd   qword ptr [rsp], xmm6   # d - rho (csc^2 r - 1/r^2)
+        tan_or_cot_polynomials vorn_cot_kernel, vorn_sin_kernel  # F z r
+        fmulp   st(1), st               # N r          N = z F
+        fld     st(1)                   # r N r
+        fsub    qword ptr [rsp+72]      # r-3T N r     exact
+        fmul    qword ptr [vorn_tan_constants + 24]  # r/3-T N r
+        fstp    qword ptr [rsp+8]       # N r
+        fld     st(1)                   # r N r
+        fsub    qword ptr [rsp+40]      # rl N r       exact, 43 bits
+        fmul    qword ptr [rsp+56]      # q0*rl N r    exact, 64 bits
+        fsubr   qword ptr [rsp+64]      # u N r        u = 1 - q0 (r + rho)
+        fmul    qword ptr [rsp+48]      # e N r        e = u/r: 1/(r + rho) = q0 + e
+        fsub    qword ptr [rsp+8]       # e-(r/3-T) N r
+        fadd    qword ptr [rsp]         # k N r        the small terms but the last
+        fxch    st(2)                   # r N k
+        fmulp   st(1), st               # rN k
+        fld     tbyte ptr [rsp+24]      # w rN k       w = sin r / r
+        fdivp   st(1), st               # c k          c = r z F / w
+        fsubp   st(1), st               # k-c
+        fadd    qword ptr [rsp+80]      # cot(r + rho)   s + k - c
 2:      and     eax, 1
         add     eax, eax                # 2 for an odd quadrant
         fmul    dword ptr [4*rax + vorn_quadrant_signs]  # tan x or cot x
-        .rept   20
+        .rept   22
         pop     rdx
         .endr
         ret
-3:      fstp    st(0)                   # r            cot r is 1/r to 2^-1000 of it
+3:      fstp    st(0)                   # r            tan r is r and cot r 1/r to 2^-1000 of it
+        test    ecx, 1
+        jz      2b
         fld1                            # 1 r
         fdivrp  st(1), st               # 1/r          division by zero where r is 0
         jmp     2b
