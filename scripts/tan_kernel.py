@@ -16,7 +16,9 @@ most, so that their roundings hardly reach it.
 Taken exactly from the kernels' doubles (their pairs summed as written) and
 rounded again to the same layout: the four highest coefficients and the fifth
 as doubles, the last three as pairs of doubles (high, low) that the x87 sums
-in 64 bits. vorn_tan_kernel holds E, vorn_cot_kernel F. Run it again whenever
+in 64 bits. vorn_tan_kernel holds E and a copy of the cosine kernel,
+vorn_cot_kernel (right after it) F and a copy of the sine kernel, so that one
+register names either form's pair. Run it again whenever
 scripts/trig_kernels.sollya changes the kernels:
 
     python3 scripts/tan_kernel.py > vorn/builtins/tan_kernel.inc
@@ -62,8 +64,8 @@ def shifted_less_third(difference, kernel):
     return [d - k / 3 for d, k in zip(shifted, kernel)]
 
 
-def emit(label, coefficients):
-    print(label + ":")
+def emit(label, coefficients, label_it=True):
+    print(label + ":" if label_it else label)
     for i, value in enumerate(coefficients):
         print("# z^%d%s" % (len(coefficients) - 1 - i, ", high and low" if i >= SINGLES else ""))
         high = nearest_double(value)
@@ -84,9 +86,13 @@ def main():
     print("   term is 1/3 %s 2^%d. */" % ("+" if rest >= 0 else "-",
                                           abs(rest).numerator.bit_length() - abs(rest).denominator.bit_length()))
     print()
+    print("# For each form a block of two tables, the second the kernel its")
+    print("# denominator takes (a copy of it), the cotangent's block right after.")
     emit("vorn_tan_kernel", shifted_less_third(difference, cosine))
+    emit("# the cosine kernel", cosine, label_it=False)
     print("        .globl  vorn_cot_kernel")
     emit("vorn_cot_kernel", shifted_less_third(difference, sine))
+    emit("# the sine kernel", sine, label_it=False)
 
 
 if __name__ == "__main__":

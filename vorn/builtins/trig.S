@@ -439,136 +439,82 @@ vorn_cos:                               # x
 # - r + T and q0 - T as a sum s and what it rounds off (Fast2Sum);
 # - rho as rho sec^2 r and -rho (csc^2 r - 1/r^2) (vorn_tan_tails), the rest
 #   of its share in e.
-# The branch between the two forms is as good as random; each takes only
-# its own terms, in a frame of its own.
-
-# The start of either form: \pushes pushes, r as a double at [rsp+40] and in
-# xmm5, z at [rsp] and in xmm0, masks keeping a double's top 21 bits (xmm7)
-# and 32 bits (xmm6); on to \tiny where |r| is below 2^-500.   r -> z r
-.macro  tan_or_cot_start pushes, tiny
-        .rept   \pushes
+# The branch between the two forms is as good as random: it comes after
+# the polynomials, which it does not undo where it is mispredicted; the
+# table of each form's pair through edx, the terms of both forms in the
+# SSE unit meanwhile, each form's own on the x87 after the branch.
+#   [rsp]  z as a double, then (cot) d - rho (csc^2 r - 1/r^2), d what
+#   q0 - T rounds off   [rsp+8]  1, then z^4 HG, then j = r^3/3 - T + rho
+#   sec^2 r (tan) or r/3 - T (cot)   [rsp+16]  z^4 HK, then (cot) s = q0 - T
+#   as a double   [rsp+24]  cos r or sin r / r as 80 bits   [rsp+40]  r as a
+#   double, then rh   [rsp+48]  1/r as a double   [rsp+56]  q0
+#   [rsp+64]  1 - q0 rh - q0 rho   [rsp+72]  3T   [rsp+80]  T
+#   [rsp+88]  rl, then (r^3 - rh^3)/3 + rho sec^2 r              r
+        .set    kTanPushes, 24          # 96 bytes at [rsp] in either mode
+        .set    kTanBlock, 176          # a form's two tables in vorn_tan_kernel
+vorn_tan_or_cot_of_reduced:
+        .rept   kTanPushes
         push    rdx
         .endr
+        xor     ecx, eax
+        and     ecx, 1                  # 1 where the quadrant asks for the cotangent's form
         fst     qword ptr [rsp+40]      # r
         fld     st(0)                   # r r
         fmul    st, st(0)               # z r          z = r^2
         fst     qword ptr [rsp]         # z r
         movsd   xmm0, qword ptr [rsp]   # xmm0: z
         ucomisd xmm0, qword ptr [vorn_tan_constants + 16]
-        jb      \tiny                   # |r| below 2^-500, or 0
+        jb      3f                      # |r| below 2^-500, or 0
+        movsd   xmm1, qword ptr [vorn_tan_constants + 8]
+        movsd   qword ptr [rsp+8], xmm1 # 1
         movsd   xmm5, qword ptr [rsp+40]  # xmm5: rd     r as a double
         pcmpeqd xmm7, xmm7
         psllq   xmm7, 32                # xmm7: a mask keeping a double's top 21 bits
         pcmpeqd xmm6, xmm6
         psllq   xmm6, 21                # xmm6: one keeping the top 32
-.endm
-
-# The end of either form: the quadrant's sign, \pops pops.   tan r or cot r
-.macro  tan_or_cot_end pops
-        and     eax, 1
-        add     eax, eax                # 2 for an odd quadrant
-        fmul    dword ptr [4*rax + vorn_quadrant_signs]  # tan x or cot x
-        .rept   \pops
-        pop     rdx
-        .endr
-        ret
-.endm
-
-#   [rsp]  z as a double, then T   [rsp+8]  z^4 HG, then j = r^3/3 - T +
-#   rho sec^2 r   [rsp+16]  z^4 HK   [rsp+24]  cos r as 80 bits
-#   [rsp+40]  r as a double, then rh   [rsp+48]  3T   [rsp+56]  rl, then
-#   (r^3 - rh^3)/3 + rho sec^2 r                                 r
-        .set    kTanPushes, 16          # 64 bytes at [rsp] in either mode
-vorn_tan_or_cot_of_reduced:
-        xor     ecx, eax
-        test    ecx, 1                  # the quadrant asks for the cotangent's form
-        jnz     vorn_cot_of_reduced
-        tan_or_cot_start kTanPushes, 3f
-        movapd  xmm4, xmm5
-        mulsd   xmm4, xmm0              # xmm4: rd z
-        mulsd   xmm4, qword ptr [vorn_tan_constants + 24]  # xmm4: about r^3/3
+        movsd   xmm4, qword ptr [rsp + 8*rcx]  # xmm4: z for tan, 1 for cot
+        mulsd   xmm4, xmm5
+        mulsd   xmm4, qword ptr [vorn_tan_constants + 24]  # xmm4: about r^3/3 or r/3
         andpd   xmm4, xmm6              # xmm4: T
-        movsd   qword ptr [rsp], xmm4
-        mulsd   xmm4, qword ptr [vorn_tan_constants + 32]  # xmm4: 3T   exact
-        movsd   qword ptr [rsp+48], xmm4
-        andpd   xmm7, xmm5              # xmm7: rh
-        movsd   qword ptr [rsp+40], xmm7
-        fld     st(1)                   # r z r
-        fsub    qword ptr [rsp+40]      # rl z r       exact, 43 bits
-        fstp    qword ptr [rsp+56]      # z r
-        addsd   xmm5, xmm7              # xmm5: rd + rh
-        mulsd   xmm5, xmm7
-        addsd   xmm5, xmm0              # xmm5: r^2 + r rh + rh^2
-        mulsd   xmm5, qword ptr [rsp+56]  # xmm5: r^3 - rh^3
-        mulsd   xmm5, qword ptr [vorn_tan_constants + 24]
-        movsd   xmm4, qword ptr [vorn_tan_tails]  # xmm4: t
-        .irp    i, 1, 2, 3
-        mulsd   xmm4, xmm0
-        addsd   xmm4, qword ptr [vorn_tan_tails + 16*\i]  # xmm4: t = t*z + next
-        .endr
-        mulsd   xmm4, xmm3              # xmm4: rho sec^2 r
-        addsd   xmm5, xmm4
-        movsd   qword ptr [rsp+56], xmm5  # (r^3 - rh^3)/3 + rho sec^2 r
-        tan_or_cot_polynomials vorn_tan_kernel, vorn_cos_kernel  # E z r
-        fmul    st, st(1)               # zE z r
-        fmulp   st(1), st               # N r          N = z^2 E
-        fld     tbyte ptr [rsp+24]      # cos r  N r
-        fdivp   st(1), st               # N/cos r  r
-        fld     qword ptr [rsp+40]      # rh N/cos r  r
-        fmul    st, st(0)               # rh^2 N/cos r  r
-        fmul    qword ptr [rsp+40]      # rh^3 N/cos r  r   exact, 63 bits
-        fsub    qword ptr [rsp+48]      # rh^3-3T N/cos r  r   exact
-        fmul    qword ptr [vorn_tan_constants + 24]  # (rh^3-3T)/3 N/cos r  r
-        fadd    qword ptr [rsp+56]      # j N/cos r  r
-        fstp    qword ptr [rsp+8]       # N/cos r  r
-        fmul    st, st(1)               # c r          c = r z^2 E / cos r
-        fld     st(1)                   # r c r
-        fadd    qword ptr [rsp]         # s c r        s = r + T rounded
-        fsub    st(2), st               # s c r-s
-        fxch    st(2)                   # r-s c s
-        fadd    qword ptr [rsp]         # d c s        d = (r - s) + T, exact
-        fadd    qword ptr [rsp+8]       # d+j c s
-        faddp   st(1), st               # d+j+c  s
-        faddp   st(1), st               # tan(r + rho)
-2:      tan_or_cot_end kTanPushes
-3:      fstp    st(0)                   # r            tan r is r to 2^-1000 of it
-        jmp     2b
-
-#   [rsp]  z as a double, then d - rho (csc^2 r - 1/r^2), d what q0 - T
-#   rounds off   [rsp+8]  z^4 HG, then r/3 - T   [rsp+16]  z^4 HK, then
-#   s = q0 - T as a double   [rsp+24]  sin r / r as 80 bits   [rsp+40]  r as
-#   a double, then rh   [rsp+48]  1/r as a double   [rsp+56]  q0
-#   [rsp+64]  1 - q0 rh - q0 rho   [rsp+72]  3T                  r
-        .set    kCotPushes, 20          # 80 bytes at [rsp] in either mode
-vorn_cot_of_reduced:
-        tan_or_cot_start kCotPushes, 3f
-        movapd  xmm4, xmm5
-        mulsd   xmm4, qword ptr [vorn_tan_constants + 24]  # xmm4: about r/3
-        andpd   xmm4, xmm6              # xmm4: T
-        movsd   xmm6, qword ptr [vorn_tan_constants + 8]  # xmm6: 1
-        divsd   xmm6, xmm5              # xmm6: qd     1/rd
+        movsd   qword ptr [rsp+80], xmm4
         movapd  xmm1, xmm4
         mulsd   xmm1, qword ptr [vorn_tan_constants + 32]  # xmm1: 3T   exact
         movsd   qword ptr [rsp+72], xmm1
-        andpd   xmm5, xmm7              # xmm5: rh
-        movsd   qword ptr [rsp+40], xmm5
+        movsd   xmm6, qword ptr [vorn_tan_constants + 8]  # xmm6: 1
+        divsd   xmm6, xmm5              # xmm6: qd     1/rd
+        movapd  xmm2, xmm7
+        andpd   xmm2, xmm5              # xmm2: rh
+        movsd   qword ptr [rsp+40], xmm2
+        fld     st(1)                   # r z r
+        fsub    qword ptr [rsp+40]      # rl z r       exact, 43 bits
+        fstp    qword ptr [rsp+88]      # z r
         movsd   qword ptr [rsp+48], xmm6
         andpd   xmm6, xmm7              # xmm6: q0
         movsd   qword ptr [rsp+56], xmm6
-        mulsd   xmm5, xmm6              # xmm5: q0 rh  exact, 42 bits, within 2^-19 of 1
+        movapd  xmm1, xmm6
+        mulsd   xmm1, xmm2              # xmm1: q0 rh  exact, 42 bits, within 2^-19 of 1
         movsd   xmm7, qword ptr [vorn_tan_constants + 8]  # xmm7: 1
-        subsd   xmm7, xmm5              # xmm7: 1 - q0 rh  exact
-        movapd  xmm5, xmm6
-        mulsd   xmm5, xmm3              # xmm5: q0 rho
-        subsd   xmm7, xmm5              # xmm7: 1 - q0 rh - q0 rho
+        subsd   xmm7, xmm1              # xmm7: 1 - q0 rh  exact
+        movapd  xmm1, xmm6
+        mulsd   xmm1, xmm3              # xmm1: q0 rho
+        subsd   xmm7, xmm1              # xmm7: 1 - q0 rh - q0 rho
         movsd   qword ptr [rsp+64], xmm7
-        movsd   xmm7, qword ptr [vorn_tan_tails + 8]  # xmm7: t
+        addsd   xmm5, xmm2              # xmm5: rd + rh
+        mulsd   xmm5, xmm2
+        addsd   xmm5, xmm0              # xmm5: r^2 + r rh + rh^2
+        mulsd   xmm5, qword ptr [rsp+88]  # xmm5: r^3 - rh^3
+        mulsd   xmm5, qword ptr [vorn_tan_constants + 24]
+        movsd   xmm7, qword ptr [8*rcx + vorn_tan_tails]  # xmm7: t   the form's row
         .irp    i, 1, 2, 3
         mulsd   xmm7, xmm0
-        addsd   xmm7, qword ptr [vorn_tan_tails + 8 + 16*\i]  # xmm7: t = t*z + next
+        addsd   xmm7, qword ptr [8*rcx + vorn_tan_tails + 16*\i]  # xmm7: t = t*z + next
         .endr
-        mulsd   xmm7, xmm3              # xmm7: rho (csc^2 r - 1/r^2)
-        tan_or_cot_polynomials vorn_cot_kernel, vorn_sin_kernel  # F z r
+        mulsd   xmm7, xmm3              # xmm7: rho sec^2 r, or rho (csc^2 r - 1/r^2)
+        addsd   xmm5, xmm7
+        movsd   qword ptr [rsp+88], xmm5  # (r^3 - rh^3)/3 + rho sec^2 r
+        imul    edx, ecx, kTanBlock
+        add     edx, offset vorn_tan_kernel  # the form's two tables
+        tan_or_cot_polynomials rdx, rdx+88   # G z r
         movapd  xmm5, xmm6
         subsd   xmm5, xmm4              # xmm5: s      q0 - T rounded
         movsd   qword ptr [rsp+16], xmm5
@@ -576,7 +522,30 @@ vorn_cot_of_reduced:
         subsd   xmm6, xmm4              # xmm6: d      (q0 - s) - T, exact
         subsd   xmm6, xmm7
         movsd   qword ptr [rsp], xmm6   # d - rho (csc^2 r - 1/r^2)
-        fmulp   st(1), st               # N r          N = z F
+        test    ecx, ecx
+        jnz     1f
+        fmul    st, st(1)               # zE z r
+        fmulp   st(1), st               # N r          N = z^2 E
+        fld     tbyte ptr [rsp+24]      # cos r  N r
+        fdivp   st(1), st               # N/cos r  r
+        fld     qword ptr [rsp+40]      # rh N/cos r  r
+        fmul    st, st(0)               # rh^2 N/cos r  r
+        fmul    qword ptr [rsp+40]      # rh^3 N/cos r  r   exact, 63 bits
+        fsub    qword ptr [rsp+72]      # rh^3-3T N/cos r  r   exact
+        fmul    qword ptr [vorn_tan_constants + 24]  # (rh^3-3T)/3 N/cos r  r
+        fadd    qword ptr [rsp+88]      # j N/cos r  r
+        fstp    qword ptr [rsp+8]       # N/cos r  r
+        fmul    st, st(1)               # c r          c = r z^2 E / cos r
+        fld     st(1)                   # r c r
+        fadd    qword ptr [rsp+80]      # s c r        s = r + T rounded
+        fsub    st(2), st               # s c r-s
+        fxch    st(2)                   # r-s c s
+        fadd    qword ptr [rsp+80]      # d c s        d = (r - s) + T, exact
+        fadd    qword ptr [rsp+8]       # d+j c s
+        faddp   st(1), st               # d+j+c  s
+        faddp   st(1), st               # tan(r + rho)
+        jmp     2f
+1:      fmulp   st(1), st               # N r          N = z F
         fld     st(1)                   # r N r
         fsub    qword ptr [rsp+72]      # r-3T N r     exact
         fmul    qword ptr [vorn_tan_constants + 24]  # r/3-T N r
@@ -594,8 +563,16 @@ vorn_cot_of_reduced:
         fdivp   st(1), st               # c k          c = r z F / w
         fsubp   st(1), st               # k-c
         fadd    qword ptr [rsp+16]      # cot(r + rho)   s + k - c
-2:      tan_or_cot_end kCotPushes
-3:      fstp    st(0)                   # r            cot r is 1/r to 2^-1000 of it
+2:      and     eax, 1
+        add     eax, eax                # 2 for an odd quadrant
+        fmul    dword ptr [4*rax + vorn_quadrant_signs]  # tan x or cot x
+        .rept   kTanPushes
+        pop     rdx
+        .endr
+        ret
+3:      fstp    st(0)                   # r            tan r is r and cot r 1/r to 2^-1000 of it
+        test    ecx, ecx
+        jz      2b
         fld1                            # 1 r
         fdivrp  st(1), st               # 1/r          division by zero where r is 0
         jmp     2b
