@@ -471,7 +471,15 @@ TEST(Builtins, OddAndEvenSymmetries) {
 // e^x - 1 is off by at most 5/4 (r, u = r + w and its last addition, each
 // on a term no larger than the result, r^2/2 and the rest below 2^-8 of
 // it), then up to three roundings of at most 1/2 on terms no larger than
-// the result; 3.
+// the result; 3. tan and cot: the leading terms (r + r^3/3 or 1/r - r/3, and
+// what the reduction left of r) summed exactly but for the last addition
+// (1/2); the rest, at most a twentieth of the result in the tangent's form
+// (tan r of an even quadrant, cot r of an odd one) and a hundredth in the
+// cotangent's, goes through some nine roundings of at most 2^-64 of itself:
+// 1 and 0.6. Next to a multiple of pi/2 (the reduction's rest taken into
+// account; a 64-bit argument within 2^-60 of it where r alone is half wrong),
+// below 2^-500 (tan r = r, cot r = 1/r) and through the reduction of huge
+// arguments.
 struct ExtendedRange {
   const char* name;
   long double low, high;
@@ -490,6 +498,15 @@ const ExtendedRange kExtendedRanges[] = {
     {"cosh", -0.01L, 0.01L, 3},    {"cosh", -40, 40, 3},
     {"tanh", -0.01L, 0.01L, 3},    {"tanh", -1, 1, 3},
     {"tanh", -20, 20, 3},
+    {"tan", -0.7854L, 0.7854L, 1},   {"cot", 0.7853L, 2.3562L, 1},
+    {"cot", -0.7854L, 0.7854L, 0.6}, {"tan", 0.7853L, 2.3562L, 0.6},
+    {"tan", 1.5706L, 1.571L, 0.6},   {"cot", 3.1414L, 3.1418L, 0.6},
+    {"tan", 1.5707963267948966192L, 1.5707963267948966192L, 0.6},
+    {"cot", 3.1415926535897932385L, 3.1415926535897932385L, 0.6},
+    {"tan", 1e6L, 1.000001e6L, 1},   {"cot", 1e9L, 1.0000001e9L, 1},
+    {"tan", 1e22L, 1.0000001e22L, 1}, {"cot", 1e300L, 1.0000001e300L, 1},
+    {"tan", -1e-152L, 1e-152L, 0.5}, {"cot", -1e-152L, 1e-152L, 0.5},
+    {"cot", 0x1p-501L, 0x1p-499L, 0.6},
 };
 
 double ErrorInExtendedUlps(const char* name, long double a, long double got) {
@@ -502,6 +519,8 @@ double ErrorInExtendedUlps(const char* name, long double a, long double got) {
   if (strcmp(name, "sinh") == 0) mpfr_sinh(y, x, MPFR_RNDN);
   if (strcmp(name, "cosh") == 0) mpfr_cosh(y, x, MPFR_RNDN);
   if (strcmp(name, "tanh") == 0) mpfr_tanh(y, x, MPFR_RNDN);
+  if (strcmp(name, "tan") == 0) mpfr_tan(y, x, MPFR_RNDN);
+  if (strcmp(name, "cot") == 0) mpfr_cot(y, x, MPFR_RNDN);
   mpfr_set_ld(g, got, MPFR_RNDN);
   mpfr_sub(g, g, y, MPFR_RNDN);
   mpfr_mul_2si(g, g, 64 - mpfr_get_exp(y), MPFR_RNDN);  // y = m 2^e, 1/2 <= m < 1
@@ -510,7 +529,7 @@ double ErrorInExtendedUlps(const char* name, long double a, long double got) {
   return error;
 }
 
-TEST(Builtins, TheExpFamilyKeepsTheUnitsPrecision) {
+TEST(Builtins, TheExpFamilyTanAndCotKeepTheUnitsPrecision) {
   std::mt19937_64 random(20261217);
   for (const ExtendedRange& range : kExtendedRanges) {
     const uint32_t entry = ExprFunctionTable[Index(range.name)];

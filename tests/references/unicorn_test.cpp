@@ -260,7 +260,8 @@ TEST_F(UnicornTest, RoutinesGiveTheNativeResult) {
 // so in true 32-bit mode their results are the native bits, on each way
 // through the code (the table's way near 0, in the middle and beyond the
 // double range; e^x - 1 on either side of 0 and of -1/2; exp10 of an
-// integer; both forms of tan and cot, both reductions by pi/2; pow's
+// integer; both forms of tan and cot, both reductions by pi/2 and what
+// each leaves of r, next to a multiple of pi/2 and below 2^-500; pow's
 // squarings and its 2^(b log2 a)).
 TEST_F(UnicornTest, KernelsWithoutMicrocodeGiveTheNativeBits) {
   const char* const kTexts[] = {
@@ -270,7 +271,8 @@ TEST_F(UnicornTest, KernelsWithoutMicrocodeGiveTheNativeBits) {
       "cosh(x/3)",        "cosh(x*40)",         "tanh(x/1000)",       "tanh(x*0.2)",
       "tanh(x*5)",        "sin(x*3)",           "cos(x*1e22)",        "tan(x)",
       "tan(x*2)",         "tan(x*1e22)",        "cot(x/3)",           "cot(x*2)",
-      "cot(x*1e300)",     "pow(abs(x)*1.37, 2.5)", "pow(x*57.4389, -64)", "pow(x+1, 30)",
+      "cot(x*1e300)",     "tan(x*3.14159)",     "cot(x*1.5707963)",   "tan(x*1e-200)",
+      "cot(x*1e-200)",    "pow(abs(x)*1.37, 2.5)", "pow(x*57.4389, -64)", "pow(x+1, 30)",
       "pow(abs(x)*1e200, 1.5)",
   };
   const double kValues[] = {1.0, -0.37, 1.1, 0.003};
