@@ -30,10 +30,19 @@ vorn_cosine_of_sine:                    # x
         fmulp   st(1), st               # c x
         ret
 
+# atan2(x, 1), with x's class alone to look at: 1 is neither 0, nor an
+# infinity, nor a NaN.
         .globl  vorn_atan
 vorn_atan:                              # x
+        fxam                            # C1: the sign; C0: infinity or NaN
+        fnstsw  ax                      # x's class, as y's in vorn_arctangent
         fld1                            # 1 x
-        jmp     vorn_arctangent         # atan2(x, 1)
+        test    ah, 1                   # C0
+        jnz     1f
+        xor     edx, edx                # 1's class: positive
+        jmp     vorn_arctangent_of_finite  # atan2(x, 1)
+1:      fpatan                          # atan x       an infinity or a NaN
+        ret
 
 # atan2(y, x) as the unit's fpatan gives it, but for finite operands not
 # both 0 from a table of our own: with a = min(|x|, |y|) / max(|x|, |y|),
@@ -63,6 +72,7 @@ vorn_arctangent:                        # x y
         or      ecx, edx
         test    ecx, 0x0400             # C2 of neither: both 0
         jz      2f
+vorn_arctangent_of_finite:              # x y          eax y's class, edx x's
 1:      push    rax
         push    rax
         push    rax
