@@ -496,6 +496,7 @@ const ExtendedRange kExtendedRanges[] = {
     {"sinh", -0.01L, 0.01L, 3},    {"sinh", -0.7L, 0.7L, 3},
     {"sinh", -40, 40, 3},          {"sinh", 31.9L, 32.1L, 3},
     {"cosh", -0.01L, 0.01L, 3},    {"cosh", -40, 40, 3},
+    {"cosh", 31.9L, 32.1L, 3},     {"cosh", 11350, 11357, 3},  // e^x overflows from 11356.6
     {"tanh", -0.01L, 0.01L, 3},    {"tanh", -1, 1, 3},
     {"tanh", -20, 20, 3},
     {"tan", -0.7854L, 0.7854L, 1},   {"cot", 0.7853L, 2.3562L, 1},
