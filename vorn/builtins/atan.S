@@ -97,11 +97,11 @@ vorn_arctangent_of_finite:              # x y          eax y's class, edx x's
         or      edx, ecx                # the quadrant
         fdivrp  st(1), st               # a            a = m/M
         fld     st(0)                   # a a
-        fmul    dword ptr [vorn_atan_rows]  # 256a a
-        fadd    dword ptr [vorn_exp_shifts]  # 256a+M a    M = 3*2^62: rounded to an integer,
-        fsub    dword ptr [vorn_exp_shifts]  # j a         as frndint would, without its microcode
-        fist    dword ptr [rsp]         # j a
-        fmul    dword ptr [vorn_atan_rows + 4]  # c a   c = j/256
+        fadd    dword ptr [vorn_exp_shifts + 4]  # a+M a   M = 3*2^54: rounded to a multiple of 1/256,
+        fsub    dword ptr [vorn_exp_shifts + 4]  # c a     c = j/256, without a scaling on the way
+        fld     st(0)                   # c c a
+        fmul    dword ptr [vorn_atan_rows]  # j c a      256c, exact
+        fistp   dword ptr [rsp]         # c a
         fld     st(0)                   # c c a
         fmul    st, st(2)               # a*c c a
         fadd    dword ptr [vorn_atan_rows + 8]  # 1+a*c c a
