@@ -46,11 +46,12 @@ vorn_atan:                              # x
 
 # atan2(y, x) as the unit's fpatan gives it, but for finite operands not
 # both 0 from a table of our own: with a = min(|x|, |y|) / max(|x|, |y|),
-# atan2(|y|, |x|) = off + sign * atan a by the quadrant (vorn_atan_quadrants),
+# atan2(y, x) = off + sign * atan a by the quadrant and the sign of y
+# (vorn_atan_quadrants, whose rows for y < 0 are those for y > 0 negated),
 # atan a = atan c + atan t for c = j/256 nearest a and t = (a - c)/(1 + a c),
 # atan c from vorn_atan_table as two doubles, atan t = t + t^3 Q(t^2) with
-# Q in doubles from the SSE unit; the sign of y last. off + sign * (high
-# part of atan c) is exact; the rest is below 2^-8 of it.
+# Q in doubles from the SSE unit. off + sign * (high part of atan c) is
+# exact; the rest is below 2^-8 of it.
 #   [rsp]  j      [rsp+8]  t as a double, then t^3 Q
 vorn_arctangent:                        # x y
         fxam                            # x y          C1: the sign; C0: infinity or NaN
@@ -77,9 +78,8 @@ vorn_arctangent_of_finite:              # x y          eax y's class, edx x's
         push    rax
         push    rax
         push    rax                     # 16 bytes at [rsp]
-        shr     eax, 8
-        and     eax, 2                  # 2 where y < 0
-        mov     dword ptr [rsp+4], eax
+        shr     eax, 7
+        and     eax, 4                  # 4 where y < 0
         shr     edx, 8
         and     edx, 2                  # 2 where x < 0
         fabs                            # |x| y
@@ -95,6 +95,7 @@ vorn_arctangent_of_finite:              # x y          eax y's class, edx x's
         setb    cl                      # 1 where |x| < |y|
         movzx   ecx, cl
         or      edx, ecx                # the quadrant
+        or      edx, eax                # and the sign of y: the row
         fdivrp  st(1), st               # a            a = m/M
         fld     st(0)                   # a a
         fadd    dword ptr [vorn_exp_shifts + 4]  # a+M a   M = 3*2^54: rounded to a multiple of 1/256,
@@ -123,16 +124,14 @@ vorn_arctangent_of_finite:              # x y          eax y's class, edx x's
         fadd    qword ptr [rsp+8]       # atan t
         mov     eax, dword ptr [rsp]    # j
         add     eax, eax                # the row in quadwords
-        lea     edx, [rdx + 2*rdx]      # the quadrant's row in quadwords
+        lea     edx, [rdx + 2*rdx]      # the row in quadwords
         fadd    qword ptr [8*rax + vorn_atan_table + 8]   # s    s = atan t + low part
         fmul    qword ptr [8*rdx + vorn_atan_quadrants + 16]  # sign*s
         fadd    qword ptr [8*rdx + vorn_atan_quadrants + 8]   # sign*s + off low
         fld     qword ptr [8*rax + vorn_atan_table]  # h .   h = high part of atan c
         fmul    qword ptr [8*rdx + vorn_atan_quadrants + 16]  # sign*h .
         fadd    qword ptr [8*rdx + vorn_atan_quadrants]       # off + sign*h .   exact
-        faddp   st(1), st               # atan2(|y|, |x|)
-        mov     eax, dword ptr [rsp+4]
-        fmul    dword ptr [4*rax + vorn_quadrant_signs]  # atan2(y, x)
+        faddp   st(1), st               # atan2(y, x)
         pop     rcx
         pop     rcx
         pop     rcx
