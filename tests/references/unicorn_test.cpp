@@ -253,10 +253,11 @@ TEST_F(UnicornTest, RoutinesGiveTheNativeResult) {
   }
 }
 
-// The exp family, the hyperbolic functions, sin, cos, tan, cot and pow (for
-// a positive base) are made of + - * /, loads, stores, integer conversions,
-// fxtract and SSE2 arithmetic (fscale beyond the double range), all of
-// which the emulator does exactly:
+// The exp family, the hyperbolic functions, sin, cos, tan, cot, the
+// arctangents of finite operands (atan, atan2, asin, acos) and pow (for a
+// positive base) are made of + - * /, square roots, loads, stores, integer
+// conversions, fxtract, classifications and comparisons and SSE2 arithmetic
+// (fscale beyond the double range), all of which the emulator does exactly:
 // so in true 32-bit mode their results are the native bits, on each way
 // through the code (the table's way near 0, in the middle and beyond the
 // double range; e^x - 1 on either side of 0 and of -1/2; exp10 of an
@@ -272,7 +273,8 @@ TEST_F(UnicornTest, KernelsWithoutMicrocodeGiveTheNativeBits) {
       "tanh(x*5)",        "sin(x*3)",           "cos(x*1e22)",        "tan(x)",
       "tan(x*2)",         "tan(x*1e22)",        "cot(x/3)",           "cot(x*2)",
       "cot(x*1e300)",     "tan(x*3.14159)",     "cot(x*1.5707963)",   "tan(x*1e-200)",
-      "cot(x*1e-200)",    "pow(abs(x)*1.37, 2.5)", "pow(x*57.4389, -64)", "pow(x+1, 30)",
+      "cot(x*1e-200)",    "atan(x*3)",          "atan2(x, -0.3)",     "asin(x/2)",
+      "acos(x/2)",        "pow(abs(x)*1.37, 2.5)", "pow(x*57.4389, -64)", "pow(x+1, 30)",
       "pow(abs(x)*1e200, 1.5)",
   };
   const double kValues[] = {1.0, -0.37, 1.1, 0.003};
