@@ -50,9 +50,10 @@ vorn_atan:                              # x
 # (vorn_atan_quadrants, whose rows for y < 0 are those for y > 0 negated),
 # atan a = atan c + atan t for c = j/256 nearest a and t = (a - c)/(1 + a c),
 # atan c from vorn_atan_table as two doubles, atan t = t + t^3 Q(t^2) with
-# Q in doubles from the SSE unit. off + sign * (high part of atan c) is
+# Q's coefficients doubles, on the x87 (the SSE unit would take two trips
+# through memory). off + sign * (high part of atan c) is
 # exact; the rest is below 2^-8 of it.
-#   [rsp]  j      [rsp+8]  t as a double, then t^3 Q
+#   [rsp]  j
 vorn_arctangent:                        # x y
         fxam                            # x y          C1: the sign; C0: infinity or NaN
         fnstsw  ax
@@ -109,19 +110,16 @@ vorn_arctangent_of_finite:              # x y          eax y's class, edx x's
         fxch    st(1)                   # c 1+a*c a
         fsubp   st(2), st               # 1+a*c a-c    exact
         fdivp   st(1), st               # t
-        fst     qword ptr [rsp+8]       # t
-        movsd   xmm0, qword ptr [rsp+8] # xmm0: t
-        movapd  xmm1, xmm0
-        mulsd   xmm1, xmm0              # xmm1: z      z = t^2
-        movsd   xmm2, qword ptr [vorn_atan_series + 16]  # xmm2: -1/7
-        mulsd   xmm2, xmm1
-        addsd   xmm2, qword ptr [vorn_atan_series + 8]   # xmm2: 1/5 - z/7
-        mulsd   xmm2, xmm1
-        addsd   xmm2, qword ptr [vorn_atan_series]       # xmm2: Q
-        mulsd   xmm2, xmm1              # xmm2: z Q
-        mulsd   xmm2, xmm0              # xmm2: t^3 Q
-        movsd   qword ptr [rsp+8], xmm2
-        fadd    qword ptr [rsp+8]       # atan t
+        fld     st(0)                   # t t
+        fmul    st, st(0)               # z t          z = t^2
+        fld     qword ptr [vorn_atan_series + 16]  # -1/7 z t
+        fmul    st, st(1)
+        fadd    qword ptr [vorn_atan_series + 8]   # 1/5-z/7 z t
+        fmul    st, st(1)
+        fadd    qword ptr [vorn_atan_series]       # Q z t
+        fmulp   st(1), st               # zQ t
+        fmul    st, st(1)               # t^3 Q  t
+        faddp   st(1), st               # atan t
         mov     eax, dword ptr [rsp]    # j
         add     eax, eax                # the row in quadwords
         lea     edx, [rdx + 2*rdx]      # the row in quadwords
