@@ -319,6 +319,28 @@ TEST(Builtins, Atan2KeepsTheConventionsOfZerosAndInfinities) {
 // exp10 of an integer is the correctly rounded double, the first that is no
 // longer exact (23, 28) and 10^126, within 2^-64 of a midpoint between two
 // doubles, among them. From MPFR.
+// A quotient of the operands below the unit's range is a 0 with y's sign
+// (and the offset of its quadrant), as the exact value rounds.
+TEST(Builtins, Atan2OfAnUnderflowingQuotientKeepsTheSign) {
+  struct Case {
+    long double y, x, expected;
+  };
+  const long double pi = 3.14159265358979323846264338327950288L;
+  const Case kCases[] = {
+      {-1e-4000L, 1e4000L, -0.0L},  {1e-4000L, 1e4000L, 0.0L},
+      {-1e-4000L, -1e4000L, -pi},   {1e-4000L, -1e4000L, pi},
+      {-1e4000L, 1e-4000L, -pi / 2}, {1e4000L, -1e-4000L, pi / 2},
+  };
+  const uint32_t entry = ExprFunctionTable[Index("atan2")];
+  for (const Case& c : kCases) {
+    long double result = 0;
+    CallBuiltinExtended(entry, &c.y, &c.x, 2, &result);
+    EXPECT_EQ(result, c.expected) << "atan2(" << double(c.y) << ", " << double(c.x) << ")";
+    EXPECT_EQ(std::signbit(result), std::signbit(c.expected))
+        << "atan2(" << double(c.y) << ", " << double(c.x) << ")";
+  }
+}
+
 TEST(Builtins, Exp10OfAnIntegerIsCorrectlyRounded) {
   const struct {
     int n;

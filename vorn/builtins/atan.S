@@ -97,7 +97,11 @@ vorn_arctangent_of_finite:              # x y          eax y's class, edx x's
         movzx   ecx, cl
         or      edx, ecx                # the quadrant
         or      edx, eax                # and the sign of y: the row
+        lea     edx, [rdx + 2*rdx]      # the row in quadwords
         fdivrp  st(1), st               # a            a = m/M
+        fldz                            # 0 a
+        fucomip st, st(1)               # a            ZF: a is 0
+        je      3f
         fld     st(0)                   # a a
         fadd    dword ptr [vorn_exp_shifts + 4]  # a+M a   M = 3*2^54: rounded to a multiple of 1/256,
         fsub    dword ptr [vorn_exp_shifts + 4]  # c a     c = j/256, without a scaling on the way
@@ -109,7 +113,10 @@ vorn_arctangent_of_finite:              # x y          eax y's class, edx x's
         fadd    dword ptr [vorn_atan_rows + 8]  # 1+a*c c a
         fxch    st(1)                   # c 1+a*c a
         fsubp   st(2), st               # 1+a*c a-c    exact
-        fdivp   st(1), st               # t
+        fxch    st(1)                   # a-c 1+a*c
+        fmul    qword ptr [8*rdx + vorn_atan_quadrants + 16]  # sign(a-c) 1+a*c
+        fdivrp  st(1), st               # t            sign (a-c)/(1+a*c): the row's sign
+                                        #              taken before, off the chain
         fld     st(0)                   # t t
         fmul    st, st(0)               # z t          z = t^2
         fld     qword ptr [vorn_atan_series + 16]  # -1/7 z t
@@ -119,12 +126,12 @@ vorn_arctangent_of_finite:              # x y          eax y's class, edx x's
         fadd    qword ptr [vorn_atan_series]       # Q z t
         fmulp   st(1), st               # zQ t
         fmul    st, st(1)               # t^3 Q  t
-        faddp   st(1), st               # atan t
+        faddp   st(1), st               # atan t       sign times the arctangent of |t|
         mov     eax, dword ptr [rsp]    # j
         add     eax, eax                # the row in quadwords
-        lea     edx, [rdx + 2*rdx]      # the row in quadwords
-        fadd    qword ptr [8*rax + vorn_atan_table + 8]   # s    s = atan t + low part
-        fmul    qword ptr [8*rdx + vorn_atan_quadrants + 16]  # sign*s
+        fld     qword ptr [8*rax + vorn_atan_table + 8]   # l atan t   l = low part of atan c
+        fmul    qword ptr [8*rdx + vorn_atan_quadrants + 16]  # sign*l atan t
+        faddp   st(1), st               # sign*s       s = atan |t| + l
         fadd    qword ptr [8*rdx + vorn_atan_quadrants + 8]   # sign*s + off low
         fld     qword ptr [8*rax + vorn_atan_table]  # h .   h = high part of atan c
         fmul    qword ptr [8*rdx + vorn_atan_quadrants + 16]  # sign*h .
@@ -136,6 +143,18 @@ vorn_arctangent_of_finite:              # x y          eax y's class, edx x's
         pop     rcx
         ret
 2:      fpatan                          # atan2(y, x)  infinities, NaNs, two zeros
+        ret
+# a = 0 (a smaller operand 0, or a quotient below the unit's range): the
+# row's offset, whose zero has the sign of y. The way above would give +0
+# for -0: t's sign is taken before the series, whose t + t^3 Q is +0 for
+# t = -0.
+3:      fstp    st(0)                   # (empty)
+        fld     qword ptr [8*rdx + vorn_atan_quadrants + 8]  # off low
+        fadd    qword ptr [8*rdx + vorn_atan_quadrants]      # atan2(y, x)
+        pop     rcx
+        pop     rcx
+        pop     rcx
+        pop     rcx
         ret
 
         .globl  vorn_atan2
