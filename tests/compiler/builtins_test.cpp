@@ -328,6 +328,28 @@ TEST(Builtins, Atan2KeepsTheConventionsOfZerosAndInfinities) {
 // exp10 of an integer is the correctly rounded double, the first that is no
 // longer exact (23, 28) and 10^126, within 2^-64 of a midpoint between two
 // doubles, among them. From MPFR.
+// A quotient of the operands below the unit's range is a 0 with y's sign
+// (and the offset of its quadrant), as the exact value rounds.
+TEST(Builtins, Atan2OfAnUnderflowingQuotientKeepsTheSign) {
+  struct Case {
+    long double y, x, expected;
+  };
+  const long double pi = 3.14159265358979323846264338327950288L;
+  const Case kCases[] = {
+      {-1e-4000L, 1e4000L, -0.0L},  {1e-4000L, 1e4000L, 0.0L},
+      {-1e-4000L, -1e4000L, -pi},   {1e-4000L, -1e4000L, pi},
+      {-1e4000L, 1e-4000L, -pi / 2}, {1e4000L, -1e-4000L, pi / 2},
+  };
+  const uint32_t entry = ExprFunctionTable[Index("atan2")];
+  for (const Case& c : kCases) {
+    long double result = 0;
+    CallBuiltinExtended(entry, &c.y, &c.x, 2, &result);
+    EXPECT_EQ(result, c.expected) << "atan2(" << double(c.y) << ", " << double(c.x) << ")";
+    EXPECT_EQ(std::signbit(result), std::signbit(c.expected))
+        << "atan2(" << double(c.y) << ", " << double(c.x) << ")";
+  }
+}
+
 TEST(Builtins, Exp10OfAnIntegerIsCorrectlyRounded) {
   const struct {
     int n;
@@ -487,7 +509,15 @@ TEST(Builtins, OddAndEvenSymmetries) {
 // e^x - 1 is off by at most 5/4 (r, u = r + w and its last addition, each
 // on a term no larger than the result, r^2/2 and the rest below 2^-8 of
 // it), then up to three roundings of at most 1/2 on terms no larger than
-// the result; 3.
+// the result; 3. tan and cot: the leading terms (r + r^3/3 or 1/r - r/3, and
+// what the reduction left of r) summed exactly but for the last addition
+// (1/2); the rest, at most a twentieth of the result in the tangent's form
+// (tan r of an even quadrant, cot r of an odd one) and a hundredth in the
+// cotangent's, goes through some nine roundings of at most 2^-64 of itself:
+// 1 and 0.6. Next to a multiple of pi/2 (the reduction's rest taken into
+// account; a 64-bit argument within 2^-60 of it where r alone is half wrong),
+// below 2^-500 (tan r = r, cot r = 1/r) and through the reduction of huge
+// arguments.
 struct ExtendedRange {
   const char* name;
   long double low, high;
@@ -504,8 +534,18 @@ const ExtendedRange kExtendedRanges[] = {
     {"sinh", -0.01L, 0.01L, 3},    {"sinh", -0.7L, 0.7L, 3},
     {"sinh", -40, 40, 3},          {"sinh", 31.9L, 32.1L, 3},
     {"cosh", -0.01L, 0.01L, 3},    {"cosh", -40, 40, 3},
+    {"cosh", 31.9L, 32.1L, 3},     {"cosh", 11350, 11357, 3},  // e^x overflows from 11356.6
     {"tanh", -0.01L, 0.01L, 3},    {"tanh", -1, 1, 3},
     {"tanh", -20, 20, 3},
+    {"tan", -0.7854L, 0.7854L, 1},   {"cot", 0.7853L, 2.3562L, 1},
+    {"cot", -0.7854L, 0.7854L, 0.6}, {"tan", 0.7853L, 2.3562L, 0.6},
+    {"tan", 1.5706L, 1.571L, 0.6},   {"cot", 3.1414L, 3.1418L, 0.6},
+    {"tan", 1.5707963267948966192L, 1.5707963267948966192L, 0.6},
+    {"cot", 3.1415926535897932385L, 3.1415926535897932385L, 0.6},
+    {"tan", 1e6L, 1.000001e6L, 1},   {"cot", 1e9L, 1.0000001e9L, 1},
+    {"tan", 1e22L, 1.0000001e22L, 1}, {"cot", 1e300L, 1.0000001e300L, 1},
+    {"tan", -1e-152L, 1e-152L, 0.5}, {"cot", -1e-152L, 1e-152L, 0.5},
+    {"cot", 0x1p-501L, 0x1p-499L, 0.6},
 };
 
 double ErrorInExtendedUlps(const char* name, long double a, long double got) {
@@ -521,6 +561,8 @@ double ErrorInExtendedUlps(const char* name, long double a, long double got) {
   if (strcmp(name, "ln") == 0) mpfr_log(y, x, MPFR_RNDN);
   if (strcmp(name, "log2") == 0) mpfr_log2(y, x, MPFR_RNDN);
   if (strcmp(name, "log10") == 0) mpfr_log10(y, x, MPFR_RNDN);
+  if (strcmp(name, "tan") == 0) mpfr_tan(y, x, MPFR_RNDN);
+  if (strcmp(name, "cot") == 0) mpfr_cot(y, x, MPFR_RNDN);
   mpfr_set_ld(g, got, MPFR_RNDN);
   mpfr_sub(g, g, y, MPFR_RNDN);
   mpfr_mul_2si(g, g, 64 - mpfr_get_exp(y), MPFR_RNDN);  // y = m 2^e, 1/2 <= m < 1
@@ -569,7 +611,7 @@ void ExpectExtendedRangesWithinBounds(const ExtendedRange* ranges, size_t count,
   }
 }
 
-TEST(Builtins, TheExpFamilyKeepsTheUnitsPrecision) {
+TEST(Builtins, TheExpFamilyTanAndCotKeepTheUnitsPrecision) {
   ExpectExtendedRangesWithinBounds(kExtendedRanges, std::size(kExtendedRanges));
 }
 

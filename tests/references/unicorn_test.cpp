@@ -254,18 +254,20 @@ TEST_F(UnicornTest, RoutinesGiveTheNativeResult) {
 }
 
 // The exp family, the hyperbolic functions and their inverses, the
-// logarithms, sin, cos, tan, cot, cbrt and pow (for a positive base) are made of + - * /, loads, stores, integer conversions,
-// fxtract and SSE2 arithmetic (fscale beyond the double range), all of
-// which the emulator does exactly:
-// so in true 32-bit mode their results are the native bits, on each way
-// through the code (the table's way near 0, in the middle and beyond the
-// double range; e^x - 1 on either side of 0 and of -1/2; exp10 of an
-// integer; both forms of tan and cot, both reductions by pi/2; pow's
-// squarings and its 2^(b log2 a), its base taken apart as a double or from
-// its 80 bits; cbrt in and beyond the double range and on denormals; the
-// logarithms' table, their way near 1 and fxtract's beyond the double range;
-// ln(1 + w) on either side of 2^-6 and ln 2a for the inverse hyperbolic
-// functions).
+// logarithms, sin, cos, tan, cot, the arctangents of finite operands (atan,
+// atan2, asin, acos), cbrt and pow (for a positive base) are made of + - * /,
+// square roots, loads, stores, integer conversions, fxtract, classifications
+// and comparisons and SSE2 arithmetic (fscale beyond the double range), all
+// of which the emulator does exactly: so in true 32-bit mode their results
+// are the native bits, on each way through the code (the table's way near 0,
+// in the middle and beyond the double range; e^x - 1 on either side of 0 and
+// of -1/2; exp10 of an integer; both forms of tan and cot, both reductions by
+// pi/2 and what each leaves of r, next to a multiple of pi/2 and below
+// 2^-500; pow's squarings and its 2^(b log2 a), its base taken apart as a
+// double or from its 80 bits; cbrt in and beyond the double range and on
+// denormals; the logarithms' table, their way near 1 and fxtract's beyond
+// the double range; ln(1 + w) on either side of 2^-6 and ln 2a for the
+// inverse hyperbolic functions).
 TEST_F(UnicornTest, KernelsWithoutMicrocodeGiveTheNativeBits) {
   const char* const kTexts[] = {
       "exp(x)",           "exp(-x*700)",        "exp(x*800)/exp(x*799)", "exp(-x*9000)*exp(x*8999)",
@@ -274,7 +276,9 @@ TEST_F(UnicornTest, KernelsWithoutMicrocodeGiveTheNativeBits) {
       "cosh(x/3)",        "cosh(x*40)",         "tanh(x/1000)",       "tanh(x*0.2)",
       "tanh(x*5)",        "sin(x*3)",           "cos(x*1e22)",        "tan(x)",
       "tan(x*2)",         "tan(x*1e22)",        "cot(x/3)",           "cot(x*2)",
-      "cot(x*1e300)",     "pow(abs(x)*1.37, 2.5)", "pow(x*57.4389, -64)", "pow(x+1, 30)",
+      "cot(x*1e300)",     "tan(x*3.14159)",     "cot(x*1.5707963)",   "tan(x*1e-200)",
+      "cot(x*1e-200)",    "atan(x*3)",          "atan2(x, -0.3)",     "asin(x/2)",
+      "acos(x/2)",        "pow(abs(x)*1.37, 2.5)", "pow(x*57.4389, -64)", "pow(x+1, 30)",
       "pow(abs(x)*1e200, 1.5)", "pow(abs(x)/3+1, 7.5)", "pow(abs(x)+2, x/3)",
       "pow(abs(x)*1e300*1e300, 0.001)", "pow(abs(x)*1e-310, 0.9)",
       "cbrt(x*7)",        "cbrt(x*1e200)",      "cbrt(x*1e-310)",     "cbrt(x*1e300*1e300)",

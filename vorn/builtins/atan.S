@@ -30,19 +30,30 @@ vorn_cosine_of_sine:                    # x
         fmulp   st(1), st               # c x
         ret
 
+# atan2(x, 1), with x's class alone to look at: 1 is neither 0, nor an
+# infinity, nor a NaN.
         .globl  vorn_atan
 vorn_atan:                              # x
+        fxam                            # C1: the sign; C0: infinity or NaN
+        fnstsw  ax                      # x's class, as y's in vorn_arctangent
         fld1                            # 1 x
-        jmp     vorn_arctangent         # atan2(x, 1)
+        test    ah, 1                   # C0
+        jnz     1f
+        xor     edx, edx                # 1's class: positive
+        jmp     vorn_arctangent_of_finite  # atan2(x, 1)
+1:      fpatan                          # atan x       an infinity or a NaN
+        ret
 
 # atan2(y, x) as the unit's fpatan gives it, but for finite operands not
 # both 0 from a table of our own: with a = min(|x|, |y|) / max(|x|, |y|),
-# atan2(|y|, |x|) = off + sign * atan a by the quadrant (vorn_atan_quadrants),
+# atan2(y, x) = off + sign * atan a by the quadrant and the sign of y
+# (vorn_atan_quadrants, whose rows for y < 0 are those for y > 0 negated),
 # atan a = atan c + atan t for c = j/256 nearest a and t = (a - c)/(1 + a c),
 # atan c from vorn_atan_table as two doubles, atan t = t + t^3 Q(t^2) with
-# Q in doubles from the SSE unit; the sign of y last. off + sign * (high
-# part of atan c) is exact; the rest is below 2^-8 of it.
-#   [rsp]  j      [rsp+8]  t as a double, then t^3 Q
+# Q's coefficients doubles, on the x87 (the SSE unit would take two trips
+# through memory). off + sign * (high part of atan c) is
+# exact; the rest is below 2^-8 of it.
+#   [rsp]  j
 vorn_arctangent:                        # x y
         fxam                            # x y          C1: the sign; C0: infinity or NaN
         fnstsw  ax
@@ -63,13 +74,13 @@ vorn_arctangent:                        # x y
         or      ecx, edx
         test    ecx, 0x0400             # C2 of neither: both 0
         jz      2f
+vorn_arctangent_of_finite:              # x y          eax y's class, edx x's
 1:      push    rax
         push    rax
         push    rax
         push    rax                     # 16 bytes at [rsp]
-        shr     eax, 8
-        and     eax, 2                  # 2 where y < 0
-        mov     dword ptr [rsp+4], eax
+        shr     eax, 7
+        and     eax, 4                  # 4 where y < 0
         shr     edx, 8
         and     edx, 2                  # 2 where x < 0
         fabs                            # |x| y
@@ -85,50 +96,65 @@ vorn_arctangent:                        # x y
         setb    cl                      # 1 where |x| < |y|
         movzx   ecx, cl
         or      edx, ecx                # the quadrant
+        or      edx, eax                # and the sign of y: the row
+        lea     edx, [rdx + 2*rdx]      # the row in quadwords
         fdivrp  st(1), st               # a            a = m/M
+        fldz                            # 0 a
+        fucomip st, st(1)               # a            ZF: a is 0
+        je      3f
         fld     st(0)                   # a a
-        fmul    dword ptr [vorn_atan_rows]  # 256a a
-        fadd    dword ptr [vorn_exp_shifts]  # 256a+M a    M = 3*2^62: rounded to an integer,
-        fsub    dword ptr [vorn_exp_shifts]  # j a         as frndint would, without its microcode
-        fist    dword ptr [rsp]         # j a
-        fmul    dword ptr [vorn_atan_rows + 4]  # c a   c = j/256
+        fadd    dword ptr [vorn_exp_shifts + 4]  # a+M a   M = 3*2^54: rounded to a multiple of 1/256,
+        fsub    dword ptr [vorn_exp_shifts + 4]  # c a     c = j/256, without a scaling on the way
+        fld     st(0)                   # c c a
+        fmul    dword ptr [vorn_atan_rows]  # j c a      256c, exact
+        fistp   dword ptr [rsp]         # c a
         fld     st(0)                   # c c a
         fmul    st, st(2)               # a*c c a
         fadd    dword ptr [vorn_atan_rows + 8]  # 1+a*c c a
         fxch    st(1)                   # c 1+a*c a
         fsubp   st(2), st               # 1+a*c a-c    exact
-        fdivp   st(1), st               # t
-        fst     qword ptr [rsp+8]       # t
-        movsd   xmm0, qword ptr [rsp+8] # xmm0: t
-        movapd  xmm1, xmm0
-        mulsd   xmm1, xmm0              # xmm1: z      z = t^2
-        movsd   xmm2, qword ptr [vorn_atan_series + 16]  # xmm2: -1/7
-        mulsd   xmm2, xmm1
-        addsd   xmm2, qword ptr [vorn_atan_series + 8]   # xmm2: 1/5 - z/7
-        mulsd   xmm2, xmm1
-        addsd   xmm2, qword ptr [vorn_atan_series]       # xmm2: Q
-        mulsd   xmm2, xmm1              # xmm2: z Q
-        mulsd   xmm2, xmm0              # xmm2: t^3 Q
-        movsd   qword ptr [rsp+8], xmm2
-        fadd    qword ptr [rsp+8]       # atan t
+        fxch    st(1)                   # a-c 1+a*c
+        fmul    qword ptr [8*rdx + vorn_atan_quadrants + 16]  # sign(a-c) 1+a*c
+        fdivrp  st(1), st               # t            sign (a-c)/(1+a*c): the row's sign
+                                        #              taken before, off the chain
+        fld     st(0)                   # t t
+        fmul    st, st(0)               # z t          z = t^2
+        fld     qword ptr [vorn_atan_series + 16]  # -1/7 z t
+        fmul    st, st(1)
+        fadd    qword ptr [vorn_atan_series + 8]   # 1/5-z/7 z t
+        fmul    st, st(1)
+        fadd    qword ptr [vorn_atan_series]       # Q z t
+        fmulp   st(1), st               # zQ t
+        fmul    st, st(1)               # t^3 Q  t
+        faddp   st(1), st               # atan t       sign times the arctangent of |t|
         mov     eax, dword ptr [rsp]    # j
         add     eax, eax                # the row in quadwords
-        lea     edx, [rdx + 2*rdx]      # the quadrant's row in quadwords
-        fadd    qword ptr [8*rax + vorn_atan_table + 8]   # s    s = atan t + low part
-        fmul    qword ptr [8*rdx + vorn_atan_quadrants + 16]  # sign*s
+        fld     qword ptr [8*rax + vorn_atan_table + 8]   # l atan t   l = low part of atan c
+        fmul    qword ptr [8*rdx + vorn_atan_quadrants + 16]  # sign*l atan t
+        faddp   st(1), st               # sign*s       s = atan |t| + l
         fadd    qword ptr [8*rdx + vorn_atan_quadrants + 8]   # sign*s + off low
         fld     qword ptr [8*rax + vorn_atan_table]  # h .   h = high part of atan c
         fmul    qword ptr [8*rdx + vorn_atan_quadrants + 16]  # sign*h .
         fadd    qword ptr [8*rdx + vorn_atan_quadrants]       # off + sign*h .   exact
-        faddp   st(1), st               # atan2(|y|, |x|)
-        mov     eax, dword ptr [rsp+4]
-        fmul    dword ptr [4*rax + vorn_quadrant_signs]  # atan2(y, x)
+        faddp   st(1), st               # atan2(y, x)
         pop     rcx
         pop     rcx
         pop     rcx
         pop     rcx
         ret
 2:      fpatan                          # atan2(y, x)  infinities, NaNs, two zeros
+        ret
+# a = 0 (a smaller operand 0, or a quotient below the unit's range): the
+# row's offset, whose zero has the sign of y. The way above would give +0
+# for -0: t's sign is taken before the series, whose t + t^3 Q is +0 for
+# t = -0.
+3:      fstp    st(0)                   # (empty)
+        fld     qword ptr [8*rdx + vorn_atan_quadrants + 8]  # off low
+        fadd    qword ptr [8*rdx + vorn_atan_quadrants]      # atan2(y, x)
+        pop     rcx
+        pop     rcx
+        pop     rcx
+        pop     rcx
         ret
 
         .globl  vorn_atan2

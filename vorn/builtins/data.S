@@ -30,6 +30,7 @@ vorn_two_over_pi_double:
 #include "vorn/builtins/trig_kernels.inc"
         .globl  vorn_tan_kernel
 #include "vorn/builtins/tan_kernel.inc"
+#include "vorn/builtins/tan_tail.inc"
 #include "vorn/builtins/log_kernel.inc"
         .globl  vorn_ln_near_one
 vorn_ln_near_one:

@@ -45,21 +45,23 @@ vorn_sinh:                              # x
         fchs                            # sinh x for negative x
 3:      ret
 
-# From |x| = 32 on, e^-|x| is 2^-92 of e^|x|, below its last bit: cosh and sinh
-# are e^|x| / 2, taken as 2^(|x| log2 e - 1) so that only a result beyond
+# From |x| = 32 on, e^-|x| is 2^-92 of e^|x|, below its last bit: sinh is
+# e^|x| / 2 there, taken as 2^(|x| log2 e - 1) so that only a result beyond
 # the unit's range overflows.
+#
+# cosh x = h + 1/(4h) for h = e^|x| / 2 (vorn_half_exp) at any |x|: the sum
+# (v + 1/v) / 2 for v = e^|x| with both terms halved first, exactly, so
+# that the same bits come out with no bound to compare, and only a result
+# beyond the unit's range overflows (from |x| = 32 on, 1/(4h) is below h's
+# last bit).
         .globl  vorn_cosh
 vorn_cosh:                              # x
         fabs                            # |x|
-        mov     ecx, kSingle32
-        call    vorn_at_least           # |x|          eax = 1 from 32 on
-        test    eax, eax
-        jnz     vorn_half_exp
-        call    vorn_exp                # v            v = e^|x|
-        fld1                            # 1 v
-        fdiv    st, st(1)               # 1/v v
-        faddp   st(1), st               # v + 1/v
-        fmul    dword ptr [vorn_exp_shifts + 16]  # cosh x     halved, exactly
+        call    vorn_half_exp           # h            h = e^|x| / 2
+        fld     dword ptr [vorn_exp_shifts + 16]  # 1/2 h
+        fdiv    st, st(1)               # 1/v h        1/(2h)
+        fmul    dword ptr [vorn_exp_shifts + 16]  # 1/(4h) h   halved, exactly
+        faddp   st(1), st               # cosh x
         ret
 
 # eax = 1 for a >= the single-precision bound in ecx, else 0; ecx is lost. a

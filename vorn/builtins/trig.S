@@ -44,6 +44,16 @@ vorn_reduce:
         ja      vorn_reduce_large
         ret                             # r = x, n = 0
 
+# The same, and in xmm3 as a double what r leaves of x - n*pi/2: rho, the
+# rest below half an ulp of r that tan and cot take into account (sin and
+# cos, whose derivatives are at most 1, do without).     x
+vorn_reduce_with_tail:
+        xorpd   xmm3, xmm3              # xmm3: rho = 0 where r = x
+        cmp     eax, 1
+        je      vorn_reduce_half_pi_with_tail
+        ja      vorn_reduce_large_with_tail
+        ret                             # r = x, n = 0
+
 # r = x - n*pi/2 for the integer n nearest 2x/pi, and n mod 4 in eax, for a
 # finite |x| >= 2^30: the table of 2/pi's bits gives x*2/pi mod 4 exactly.
 #
@@ -63,7 +73,7 @@ vorn_reduce:
 #  40  the product's low six limbs (least significant first)
         .set    kWindow, 12
         .set    kProduct, 40
-vorn_reduce_large:                      # x
+.macro reduce_large tail
         .rept   16
         push    rax
         .endr
@@ -127,6 +137,48 @@ vorn_reduce_large:                      # x
         mov     dword ptr [rsp+12], 0x1F800000  # 2^-64 in single precision
         fmul    dword ptr [rsp+12]      # B*2^-64
         fild    qword ptr [rsp + kProduct + 16] # A B*2^-64
+.if \tail
+        # r + rho = (A + B*2^-64) pi 2^-63 to about 2^-84 of r: the sum S and
+        # what it rounds off, s; S split into halves of 32 bits (Sh + Sl), so
+        # that Sh and Sl times Ph, pi 2^-63 to 32 bits, are exact; the small
+        # terms summed apart and added last, their rounding off as rho.
+        fld     st(1)                   # B' A B'      B' = B*2^-64
+        fadd    st, st(1)               # S A B'       S = A + B' rounded
+        fsub    st(1), st               # S A-S B'
+        fxch    st(1)                   # A-S S B'
+        faddp   st(2), st               # S s          s = (A - S) + B', exact as |A| >= 1 > |B'|
+        fxch    st(1)                   # s S
+        fmul    qword ptr [vorn_pi_scaled]  # s*Ph S
+        fstp    qword ptr [rsp + kWindow]   # S
+        fst     qword ptr [rsp + kWindow + 8]  # S      S as a double, for S*Pl
+        fld     st(0)                   # S S
+        fmul    qword ptr [vorn_tan_constants]  # (2^32+1)S S
+        fld     st(0)                   # CS CS S
+        fsub    st, st(2)               # CS-S CS S
+        fsubp   st(1), st               # Sh S         Sh = CS - (CS - S): S's top 32 bits
+        fsub    st(1), st               # Sh Sl        Sl = S - Sh
+        fmul    qword ptr [vorn_pi_scaled]  # a Sl     a = Sh*Ph, exact
+        fxch    st(1)                   # Sl a
+        fmul    qword ptr [vorn_pi_scaled]  # Sl*Ph a  exact
+        fld     qword ptr [rsp + kWindow + 8]  # S Sl*Ph a
+        fmul    qword ptr [vorn_pi_scaled + 8]  # S*Pl Sl*Ph a
+        fadd    qword ptr [rsp + kWindow]   # S*Pl+s*Ph Sl*Ph a
+        faddp   st(1), st               # b a          b: 2^-31 of a at most
+        fld     st(1)                   # a b a
+        fadd    st, st(1)               # r b a        r = a + b rounded
+        fsub    st(2), st               # r b a-r
+        fxch    st(2)                   # a-r b r
+        faddp   st(1), st               # rho r        rho = (a - r) + b
+        test    byte ptr [rsp+9], 0x80  # the sign of x
+        jz      2f
+        fchs                            # -rho r
+        fxch    st(1)                   # r -rho
+        fchs                            # -r -rho      x = -(n*pi/2 + r + rho)
+        fxch    st(1)                   # -rho -r
+        neg     eax                     # -n
+2:      fstp    qword ptr [rsp + kWindow]   # r
+        movsd   xmm3, qword ptr [rsp + kWindow]  # xmm3: rho
+.else
         faddp   st(1), st               # f*2^62       f the fraction of 2x/pi
         mov     dword ptr [rsp+12], 0x20000000  # 2^-63
         fmul    dword ptr [rsp+12]      # f/2
@@ -136,11 +188,20 @@ vorn_reduce_large:                      # x
         jz      2f
         fchs                            # -r           x = -(n*pi/2 + r)
         neg     eax                     # -n
-2:      and     eax, 3                  # the quadrant
+2:
+.endif
+        and     eax, 3                  # the quadrant
         .rept   16
         pop     rcx
         .endr
         ret
+.endm
+
+vorn_reduce_large:                      # x
+        reduce_large 0
+vorn_reduce_large_with_tail:            # x            rho in xmm3
+        reduce_large 1
+
 
 # r = x - n*pi/2 for the integer n nearest 2x/pi, and n mod 4 in eax, for
 # |x| < 2^30. pi/2 is the sum of five single-precision parts and a double
@@ -153,7 +214,21 @@ vorn_reduce_large:                      # x
 # so r is good to about 2^-64 of itself even at the doubles closest to a
 # multiple of pi/2 (2^-62 of it off, and n up to 2^30 magnifies what pi/2
 # leaves out: five parts alone left 45 ulps).           x
-vorn_reduce_half_pi:
+# With p and y on the x87 stack (|p| <= |y|): r = y - p rounded, and for a
+# tail also rho = (y - r) - p, exact, what the rounding left out.   p y
+.macro subtract_last tail
+.if \tail
+        fld     st(1)                   # y p y
+        fsub    st, st(1)               # r p y
+        fsub    st(2), st               # r p y-r
+        fxch    st(2)                   # y-r p r
+        fsubrp  st(1), st               # rho r
+.else
+        fsubp   st(1), st               # r
+.endif
+.endm
+
+.macro reduce_half_pi tail
         push    rax
         push    rax                     # 8 bytes at [rsp]
         fld     qword ptr [vorn_two_over_pi_double]  # 2/pi x
@@ -177,9 +252,33 @@ vorn_reduce_half_pi:
         fld     qword ptr [vorn_half_pi_rest]        # q n r1
         fadd    qword ptr [vorn_half_pi_rest + 8]    # q n r1   q: pi/2 - p1 - p2
         fmulp   st(1), st               # n*q r1
-        fsubp   st(1), st               # r
+        subtract_last \tail            # r (rho)
         jmp     2f
-1:      .irp    k, 2, 3, 4
+1:
+.if \tail
+        # Each difference exact only where r is far below 2^-10 (below
+        # 2^-40 or so): what each rounds off is summed into rho.
+        push    rax
+        push    rax                     # 16 bytes at [rsp]
+        mov     dword ptr [rsp], edx    # n
+        fstp    st(0)                   # r
+        .irp    k, 2, 3, 4
+        fld     dword ptr [vorn_half_pi_parts + 4*\k]  # p r
+        fimul   dword ptr [rsp]         # n*p r        exact
+        subtract_last 1                 # rho_k r
+        fstp    qword ptr [rsp+8]       # r
+        addsd   xmm3, qword ptr [rsp+8] # xmm3: rho so far
+        .endr
+        fld     qword ptr [vorn_half_pi_parts + 24]  # p6 r   a double
+        fimul   dword ptr [rsp]         # n*p6 r       rounded, 2^-100 of r at most
+        subtract_last 1                 # rho r
+        fstp    qword ptr [rsp+8]       # r
+        addsd   xmm3, qword ptr [rsp+8] # xmm3: rho
+        pop     rcx
+        pop     rcx
+        jmp     3f
+.else
+        .irp    k, 2, 3, 4
         fld     dword ptr [vorn_half_pi_parts + 4*\k]  # p n r
         fmul    st, st(1)               # n*p n r      exact
         fsubp   st(2), st               # n r          r = r - n*p, exact
@@ -187,11 +286,23 @@ vorn_reduce_half_pi:
         fld     qword ptr [vorn_half_pi_parts + 24]  # p6 n r   a double
         fmulp   st(1), st               # n*p6 r       rounded, 2^-100 of r at most
         fsubp   st(1), st               # r
-2:      pop     rcx
+.endif
+2:
+.if \tail
+        fstp    qword ptr [rsp]         # r
+        addsd   xmm3, qword ptr [rsp]   # xmm3: rho
+.endif
+3:      pop     rcx
         pop     rcx
         mov     eax, edx
         and     eax, 3                  # the quadrant
         ret
+.endm
+
+vorn_reduce_half_pi:                    # x
+        reduce_half_pi 0
+vorn_reduce_half_pi_with_tail:          # x            rho in xmm3
+        reduce_half_pi 1
 
 # sin r, for an even quadrant in eax, or cos r, for an odd one, with
 # |r| <= pi/4 and a hair beyond; no branch, since the quadrant of an
@@ -271,88 +382,199 @@ vorn_cos:                               # x
 1:      fcos                            # an infinity's invalid operation, or the NaN
         ret
 
-# tan x or cot x from r and n mod 4 in eax, with |r| <= pi/4 and a hair
-# beyond; ecx 0 for tan, 1 for cot. With z = r^2, sin r = r + r z Ps(z),
-# cos r = 1 + z Pc(z) (the kernels of vorn_sin_or_cos_of_reduced) and
-# D = Ps - Pc (vorn_tan_kernel, scripts/tan_kernel.py):
-#   tan r = r + r z D / cos r,   cot r = 1/r - z D / sin r,
-# each a leading term and a correction below a third of the result, so
-# that only the leading term's rounding and the last addition's reach the
-# result in full: a quotient of sin r and cos r would bring both kernels'
-# roundings and its own. tan x is tan r for an even quadrant, -cot r for an
-# odd one; cot x is cot r or -tan r. D and Pc: their four highest
-# coefficients in the SSE unit, the rest on the x87, cos r waiting in
-# memory (80 bits) while D takes the registers.
-#   [rsp]  z as a double   [rsp+8]  z^4 HD   [rsp+16]  z^4 Hc
-#   [rsp+24]  cos r as 80 bits                                   r
-vorn_tan_or_cot_of_reduced:
-        .rept   10
-        push    rdx                     # 40 bytes at [rsp] in either mode
+# With z r on the x87 stack and z as a double in xmm0: G z r, for the
+# polynomial G of vorn_tan_kernel's layout at \g, and 1 + z P(z) as 80 bits
+# at [rsp+24] for a kernel P of vorn_sin_or_cos_of_reduced's at \k. The four
+# highest coefficients of each in the SSE unit (xmm0 to xmm2, [rsp+8] and
+# [rsp+16]), the rest on the x87.                      z r
+.macro  tan_or_cot_polynomials g, k
+        movsd   xmm1, qword ptr [\g]    # xmm1: hg
+        movsd   xmm2, qword ptr [\k]    # xmm2: hk
+        .irp    i, 1, 2, 3
+        mulsd   xmm1, xmm0
+        addsd   xmm1, qword ptr [\g + 8*\i]  # xmm1: hg = hg*z + next
+        mulsd   xmm2, xmm0
+        addsd   xmm2, qword ptr [\k + 8*\i]  # xmm2: hk = hk*z + next
         .endr
-        xor     ecx, eax                # 1 where the quadrant asks for the cotangent's form
+        mulsd   xmm0, xmm0              # xmm0: z^2
+        mulsd   xmm0, xmm0              # xmm0: z^4
+        mulsd   xmm1, xmm0              # xmm1: z^4 HG
+        mulsd   xmm2, xmm0              # xmm2: z^4 HK
+        movsd   qword ptr [rsp+8], xmm1
+        movsd   qword ptr [rsp+16], xmm2
+        fld     qword ptr [\k + 32]     # p z r        the fifth coefficient
+        .irp    i, 5, 7, 9
+        fmul    st, st(1)               # p*z z r
+        fadd    qword ptr [\k + 8*\i + 8]  # p z r    the low part,
+        fadd    qword ptr [\k + 8*\i]      # p z r    then the high
+        .endr
+        fadd    qword ptr [rsp+16]      # P z r
+        fmul    st, st(1)               # z*P z r
+        fadd    dword ptr [vorn_exp_shifts + 12]  # 1+zP z r
+        fstp    tbyte ptr [rsp+24]      # z r
+        fld     qword ptr [\g + 32]     # p z r
+        .irp    i, 5, 7, 9
+        fmul    st, st(1)               # p*z z r
+        fadd    qword ptr [\g + 8*\i + 8]  # p z r
+        fadd    qword ptr [\g + 8*\i]      # p z r
+        .endr
+        fadd    qword ptr [rsp+8]       # G z r
+.endm
+
+# tan x or cot x from r + rho and n mod 4 in eax, with |r| <= pi/4 and a
+# hair beyond, rho in xmm3 as a double (below half an ulp of r); ecx 0 for
+# tan, 1 for cot. tan x is tan r for an even quadrant, -cot r for an odd
+# one; cot x is cot r or -tan r. With z = r^2, E and F of vorn_tan_kernel
+# and vorn_cot_kernel (scripts/tan_kernel.py):
+#   tan r = r + r^3/3 + r z^2 E(z) / cos r,
+#   cot r = 1/r - r/3 - r z F(z) / (sin r / r),
+# the last terms a twentieth and a hundredth of the result at most, so that
+# the leading terms are what must be good to 2^-64 of the result, and they
+# are taken apart so that their sum is exact but for the last rounding:
+# - T, r^3/3 or r/3 cut to 32 bits (from doubles in the SSE unit), and
+#   r^3/3 - T or r/3 - T exactly from rh, r cut to 21 bits, and rl = r - rh:
+#   rh^3 - 3T and r - 3T are exact, r^3 = rh^3 + rl (r^2 + r rh + rh^2);
+# - 1/r as q0 + e, q0 1/r cut to 21 bits (from a division in the SSE unit),
+#   e = (1 - q0 (r + rho)) / r, 1 - q0 r exact from 1 - q0 rh and q0 rl;
+# - r + T and q0 - T as a sum s and what it rounds off (Fast2Sum);
+# - rho as rho sec^2 r and -rho (csc^2 r - 1/r^2) (vorn_tan_tails), the rest
+#   of its share in e.
+# The branch between the two forms is as good as random: it comes after
+# the polynomials, which it does not undo where it is mispredicted; the
+# table of each form's pair through edx, the terms of both forms in the
+# SSE unit meanwhile, each form's own on the x87 after the branch.
+#   [rsp]  z as a double, then (cot) d - rho (csc^2 r - 1/r^2), d what
+#   q0 - T rounds off   [rsp+8]  1, then z^4 HG, then j = r^3/3 - T + rho
+#   sec^2 r (tan) or r/3 - T (cot)   [rsp+16]  z^4 HK, then (cot) s = q0 - T
+#   as a double   [rsp+24]  cos r or sin r / r as 80 bits   [rsp+40]  r as a
+#   double, then rh   [rsp+48]  1/r as a double   [rsp+56]  q0
+#   [rsp+64]  1 - q0 rh - q0 rho   [rsp+72]  3T   [rsp+80]  T
+#   [rsp+88]  rl, then (r^3 - rh^3)/3 + rho sec^2 r              r
+        .set    kTanPushes, 24          # 96 bytes at [rsp] in either mode
+        .set    kTanBlock, 176          # a form's two tables in vorn_tan_kernel
+vorn_tan_or_cot_of_reduced:
+        .rept   kTanPushes
+        push    rdx
+        .endr
+        xor     ecx, eax
+        and     ecx, 1                  # 1 where the quadrant asks for the cotangent's form
+        fst     qword ptr [rsp+40]      # r
         fld     st(0)                   # r r
         fmul    st, st(0)               # z r          z = r^2
         fst     qword ptr [rsp]         # z r
         movsd   xmm0, qword ptr [rsp]   # xmm0: z
-        movsd   xmm1, qword ptr [vorn_tan_kernel]  # xmm1: hd
-        movsd   xmm2, qword ptr [vorn_cos_kernel]  # xmm2: hc
-        .irp    k, 1, 2, 3
-        mulsd   xmm1, xmm0
-        addsd   xmm1, qword ptr [vorn_tan_kernel + 8*\k]  # xmm1: hd = hd*z + next
-        mulsd   xmm2, xmm0
-        addsd   xmm2, qword ptr [vorn_cos_kernel + 8*\k]  # xmm2: hc = hc*z + next
+        ucomisd xmm0, qword ptr [vorn_tan_constants + 16]
+        jb      3f                      # |r| below 2^-500, or 0
+        movsd   xmm1, qword ptr [vorn_tan_constants + 8]
+        movsd   qword ptr [rsp+8], xmm1 # 1
+        movsd   xmm5, qword ptr [rsp+40]  # xmm5: rd     r as a double
+        pcmpeqd xmm7, xmm7
+        psllq   xmm7, 32                # xmm7: a mask keeping a double's top 21 bits
+        pcmpeqd xmm6, xmm6
+        psllq   xmm6, 21                # xmm6: one keeping the top 32
+        movsd   xmm4, qword ptr [rsp + 8*rcx]  # xmm4: z for tan, 1 for cot
+        mulsd   xmm4, xmm5
+        mulsd   xmm4, qword ptr [vorn_tan_constants + 24]  # xmm4: about r^3/3 or r/3
+        andpd   xmm4, xmm6              # xmm4: T
+        movsd   qword ptr [rsp+80], xmm4
+        movapd  xmm1, xmm4
+        mulsd   xmm1, qword ptr [vorn_tan_constants + 32]  # xmm1: 3T   exact
+        movsd   qword ptr [rsp+72], xmm1
+        movsd   xmm6, qword ptr [vorn_tan_constants + 8]  # xmm6: 1
+        divsd   xmm6, xmm5              # xmm6: qd     1/rd
+        movapd  xmm2, xmm7
+        andpd   xmm2, xmm5              # xmm2: rh
+        movsd   qword ptr [rsp+40], xmm2
+        fld     st(1)                   # r z r
+        fsub    qword ptr [rsp+40]      # rl z r       exact, 43 bits
+        fstp    qword ptr [rsp+88]      # z r
+        movsd   qword ptr [rsp+48], xmm6
+        andpd   xmm6, xmm7              # xmm6: q0
+        movsd   qword ptr [rsp+56], xmm6
+        movapd  xmm1, xmm6
+        mulsd   xmm1, xmm2              # xmm1: q0 rh  exact, 42 bits, within 2^-19 of 1
+        movsd   xmm7, qword ptr [vorn_tan_constants + 8]  # xmm7: 1
+        subsd   xmm7, xmm1              # xmm7: 1 - q0 rh  exact
+        movapd  xmm1, xmm6
+        mulsd   xmm1, xmm3              # xmm1: q0 rho
+        subsd   xmm7, xmm1              # xmm7: 1 - q0 rh - q0 rho
+        movsd   qword ptr [rsp+64], xmm7
+        addsd   xmm5, xmm2              # xmm5: rd + rh
+        mulsd   xmm5, xmm2
+        addsd   xmm5, xmm0              # xmm5: r^2 + r rh + rh^2
+        mulsd   xmm5, qword ptr [rsp+88]  # xmm5: r^3 - rh^3
+        mulsd   xmm5, qword ptr [vorn_tan_constants + 24]
+        movsd   xmm7, qword ptr [8*rcx + vorn_tan_tails]  # xmm7: t   the form's row
+        .irp    i, 1, 2, 3
+        mulsd   xmm7, xmm0
+        addsd   xmm7, qword ptr [8*rcx + vorn_tan_tails + 16*\i]  # xmm7: t = t*z + next
         .endr
-        mulsd   xmm0, xmm0              # xmm0: z^2
-        mulsd   xmm0, xmm0              # xmm0: z^4
-        mulsd   xmm1, xmm0              # xmm1: z^4 HD
-        mulsd   xmm2, xmm0              # xmm2: z^4 Hc
-        movsd   qword ptr [rsp+8], xmm1
-        movsd   qword ptr [rsp+16], xmm2
-        fld     qword ptr [vorn_cos_kernel + 32]  # p z r   the fifth coefficient
-        .irp    k, 5, 7, 9
-        fmul    st, st(1)               # p*z z r
-        fadd    qword ptr [vorn_cos_kernel + 8*\k + 8]  # p z r   the low part,
-        fadd    qword ptr [vorn_cos_kernel + 8*\k]      # p z r   then the high
-        .endr
-        fadd    qword ptr [rsp+16]      # Pc z r
-        fmul    st, st(1)               # z*Pc z r
-        fadd    dword ptr [vorn_exp_shifts + 12]  # cos r  z r      1 + z Pc
-        fstp    tbyte ptr [rsp+24]      # z r
-        fld     qword ptr [vorn_tan_kernel + 32]  # p z r
-        .irp    k, 5, 7, 9
-        fmul    st, st(1)               # p*z z r
-        fadd    qword ptr [vorn_tan_kernel + 8*\k + 8]  # p z r
-        fadd    qword ptr [vorn_tan_kernel + 8*\k]      # p z r
-        .endr
-        fadd    qword ptr [rsp+8]       # D z r
-        fmulp   st(1), st               # N r          N = z D
-        test    ecx, 1
+        mulsd   xmm7, xmm3              # xmm7: rho sec^2 r, or rho (csc^2 r - 1/r^2)
+        addsd   xmm5, xmm7
+        movsd   qword ptr [rsp+88], xmm5  # (r^3 - rh^3)/3 + rho sec^2 r
+        imul    edx, ecx, kTanBlock
+        add     edx, offset vorn_tan_kernel  # the form's two tables
+        tan_or_cot_polynomials rdx, rdx+88   # G z r
+        movapd  xmm5, xmm6
+        subsd   xmm5, xmm4              # xmm5: s      q0 - T rounded
+        movsd   qword ptr [rsp+16], xmm5
+        subsd   xmm6, xmm5
+        subsd   xmm6, xmm4              # xmm6: d      (q0 - s) - T, exact
+        subsd   xmm6, xmm7
+        movsd   qword ptr [rsp], xmm6   # d - rho (csc^2 r - 1/r^2)
+        test    ecx, ecx
         jnz     1f
+        fmul    st, st(1)               # zE z r
+        fmulp   st(1), st               # N r          N = z^2 E
         fld     tbyte ptr [rsp+24]      # cos r  N r
         fdivp   st(1), st               # N/cos r  r
-        fmul    st, st(1)               # r N/cos r  r
-        faddp   st(1), st               # tan r
+        fld     qword ptr [rsp+40]      # rh N/cos r  r
+        fmul    st, st(0)               # rh^2 N/cos r  r
+        fmul    qword ptr [rsp+40]      # rh^3 N/cos r  r   exact, 63 bits
+        fsub    qword ptr [rsp+72]      # rh^3-3T N/cos r  r   exact
+        fmul    qword ptr [vorn_tan_constants + 24]  # (rh^3-3T)/3 N/cos r  r
+        fadd    qword ptr [rsp+88]      # j N/cos r  r
+        fstp    qword ptr [rsp+8]       # N/cos r  r
+        fmul    st, st(1)               # c r          c = r z^2 E / cos r
+        fld     st(1)                   # r c r
+        fadd    qword ptr [rsp+80]      # s c r        s = r + T rounded
+        fsub    st(2), st               # s c r-s
+        fxch    st(2)                   # r-s c s
+        fadd    qword ptr [rsp+80]      # d c s        d = (r - s) + T, exact
+        fadd    qword ptr [rsp+8]       # d+j c s
+        faddp   st(1), st               # d+j+c  s
+        faddp   st(1), st               # tan(r + rho)
         jmp     2f
-1:      fldz                            # 0 N r
-        fucomip st, st(2)               # N r          ZF: r is 0
-        je      3f
-        fld     tbyte ptr [rsp+24]      # cos r  N r
-        fadd    st, st(1)               # cos r+N  N r
-        fmul    st, st(2)               # sin r  N r   r (cos r + z D) = r (1 + z Ps)
-        fdivp   st(1), st               # N/sin r  r
-        fld1                            # 1 N/sin r  r
-        fdivrp  st(2), st               # N/sin r  1/r
-        fsubp   st(1), st               # cot r
+1:      fmulp   st(1), st               # N r          N = z F
+        fld     st(1)                   # r N r
+        fsub    qword ptr [rsp+72]      # r-3T N r     exact
+        fmul    qword ptr [vorn_tan_constants + 24]  # r/3-T N r
+        fstp    qword ptr [rsp+8]       # N r
+        fld     st(1)                   # r N r
+        fsub    qword ptr [rsp+40]      # rl N r       exact, 43 bits
+        fmul    qword ptr [rsp+56]      # q0*rl N r    exact, 64 bits
+        fsubr   qword ptr [rsp+64]      # u N r        u = 1 - q0 (r + rho)
+        fmul    qword ptr [rsp+48]      # e N r        e = u/r: 1/(r + rho) = q0 + e
+        fsub    qword ptr [rsp+8]       # e-(r/3-T) N r
+        fadd    qword ptr [rsp]         # k N r        the small terms but the last
+        fxch    st(2)                   # r N k
+        fmulp   st(1), st               # rN k
+        fld     tbyte ptr [rsp+24]      # w rN k       w = sin r / r
+        fdivp   st(1), st               # c k          c = r z F / w
+        fsubp   st(1), st               # k-c
+        fadd    qword ptr [rsp+16]      # cot(r + rho)   s + k - c
 2:      and     eax, 1
         add     eax, eax                # 2 for an odd quadrant
         fmul    dword ptr [4*rax + vorn_quadrant_signs]  # tan x or cot x
-        .rept   10
+        .rept   kTanPushes
         pop     rdx
         .endr
         ret
-3:      fstp    st(0)                   # r            (0/0 would be the invalid operation)
+3:      fstp    st(0)                   # r            tan r is r and cot r 1/r to 2^-1000 of it
+        test    ecx, ecx
+        jz      2b
         fld1                            # 1 r
-        fdivrp  st(1), st               # 1/r          division by zero
+        fdivrp  st(1), st               # 1/r          division by zero where r is 0
         jmp     2b
 
         .globl  vorn_tan
@@ -360,7 +582,7 @@ vorn_tan:                               # x
         call    vorn_reduces
         cmp     eax, 3
         je      1f
-        call    vorn_reduce             # r            eax = n mod 4
+        call    vorn_reduce_with_tail   # r            eax = n mod 4, rho in xmm3
         xor     ecx, ecx                # the tangent
         jmp     vorn_tan_or_cot_of_reduced  # tan x
 1:      fptan                           # 1 x          an infinity's invalid operation, or the NaN
@@ -372,7 +594,7 @@ vorn_cot:                               # x
         call    vorn_reduces
         cmp     eax, 3
         je      1f
-        call    vorn_reduce             # r            eax = n mod 4
+        call    vorn_reduce_with_tail   # r            eax = n mod 4, rho in xmm3
         mov     ecx, 1                  # the cotangent
         jmp     vorn_tan_or_cot_of_reduced  # cot x
 1:      fptan                           # 1 x          an infinity's invalid operation, or the NaN
