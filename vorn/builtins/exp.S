@@ -197,7 +197,9 @@ vorn_exp2_core:
 # double range's end: so x is split into xh, x rounded to 24 bits, and the
 # rest; xh*ch is exact, and the rest goes into the fraction only: t = k + f
 # with k a multiple of 1/256 and |f| <= 1/512 to about 2^-64 of 1, and 2^t
-# through the table of 2^(j/256) below. (xh goes through a single-precision store: an 80-bit
+# through the table of 2^(j/256) below. k comes from x*c rounded, which only
+# moves it, so that it is there as soon as x is and does not wait for the
+# split's products; f = (xh*ch - k) + (xl*c + xh*cl). (xh goes through a single-precision store: an 80-bit
 # store with its low half cleared and read back costs a failed store
 # forwarding, three times the whole routine.) Where |x*ch| reaches 2^16 the
 # result is beyond the x87's range either way, and x*c alone serves.
@@ -218,22 +220,25 @@ vorn_exp2_of_product:                   # x
         fstp    st(0)                   # x
         jbe     1f                      # |x*ch| >= 2^16, or not a number
         fst     dword ptr [rsp]         # x            x rounded to 24 bits
-        fld     dword ptr [rsp]         # xh x
-        fsub    st(1), st               # xh xl        xl = x - xh, exact
-        fld     qword ptr [rax]         # ch xh xl
-        fadd    qword ptr [rax+8]       # c xh xl      c = ch + cl to 64 bits
-        fmulp   st(2), st               # xh xl*c
-        fld     qword ptr [rax+8]       # cl xh xl*c
-        fmul    st, st(1)               # xh*cl xh xl*c
-        faddp   st(2), st               # xh s         s = xl*c + xh*cl
-        fmul    qword ptr [rax]         # p s          p = xh*ch, exact
-        fld     st(0)                   # p p s
-        fadd    st, st(2)               # t p s        t = p + s, rounded
-        fadd    dword ptr [vorn_exp_shifts + 4]  # t+M p s   M = 3*2^54: rounded to a multiple of 1/256
-        fsub    dword ptr [vorn_exp_shifts + 4]  # k p s
-        fsub    st(1), st               # k p-k s      exact
-        fmul    dword ptr [vorn_exp_shifts + 8]  # nd p-k s  nd = 256 k
-        fistp   dword ptr [rsp+8]       # p-k s
+        fld     qword ptr [rax]         # ch x
+        fadd    qword ptr [rax+8]       # c x          c = ch + cl to 64 bits
+        fmul    st, st(1)               # x*c x        off by 2^-48 at most: it only moves k
+        fadd    dword ptr [vorn_exp_shifts + 4]  # x*c+M x   M = 3*2^54: rounded to a multiple of 1/256
+        fsub    dword ptr [vorn_exp_shifts + 4]  # k x
+        fld     st(0)                   # k k x
+        fmul    dword ptr [vorn_exp_shifts + 8]  # nd k x    nd = 256 k
+        fistp   dword ptr [rsp+8]       # k x
+        fld     dword ptr [rsp]         # xh k x
+        fsub    st(2), st               # xh k xl      xl = x - xh, exact
+        fmul    qword ptr [rax]         # p k xl       p = xh*ch, exact
+        fsubrp  st(1), st               # p-k xl       exact: the two are close
+        fxch    st(1)                   # xl p-k
+        fld     qword ptr [rax]         # ch xl p-k
+        fadd    qword ptr [rax+8]       # c xl p-k
+        fmulp   st(1), st               # xl*c p-k
+        fld     dword ptr [rsp]         # xh xl*c p-k
+        fmul    qword ptr [rax+8]       # xh*cl xl*c p-k
+        faddp   st(1), st               # s p-k        s = xl*c + xh*cl
         faddp   st(1), st               # f            f = p - k + s: |f| <= 1/512 and a hair
         fldln2                          # ln2 f
         fmulp   st(1), st               # r            r = f ln 2
