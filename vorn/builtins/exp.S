@@ -123,9 +123,19 @@ vorn_exp2_core:
 # at r rounded to a double. For e^x - 1 (\minus 1), where u may be the
 # whole result, the x87 takes q's first term, r^2/2, from r itself and the
 # SSE unit only the rest, which is below 2^-9 of it: a double of it and of r
-# serves. eax and ecx are lost.                          r
-.macro  exp_of_reduced less, minus=0
-        fst     qword ptr [rsp]         # r            r to a double for the SSE unit
+# serves. With \fromf 1 the macro takes f = r / ln 2 instead, hands it to
+# the SSE unit, which sums p(f) (the same q, from vorn_exp2_kernel), and
+# forms r on the x87 meanwhile: the SSE unit's chain starts 5 cycles sooner.
+# eax and ecx are lost.                                  r (or f)
+.macro  exp_of_reduced less, minus=0, fromf=0
+        fst     qword ptr [rsp]         # r            r (or f) to a double for the SSE unit
+.if \fromf
+        fldln2                          # ln2 f
+        fmulp   st(1), st               # r            r = f ln 2
+        .set    kExpKernel, vorn_exp2_kernel
+.else
+        .set    kExpKernel, vorn_exp_kernel
+.endif
         mov     eax, dword ptr [rsp+8]  # n
         mov     ecx, eax
         sar     eax, 8                  # E            n = 256 E + j
@@ -144,20 +154,20 @@ vorn_exp2_core:
 .else
         fadd    qword ptr [8*rcx + vorn_exp_table + 16]  # r+c
 .endif
-        movsd   xmm0, qword ptr [rsp]   # xmm0: r
+        movsd   xmm0, qword ptr [rsp]   # xmm0: r (or f)
         movapd  xmm1, xmm0
         mulsd   xmm1, xmm0              # xmm1: r^2
-        movsd   xmm2, qword ptr [vorn_exp_kernel + 24]
+        movsd   xmm2, qword ptr [kExpKernel + 24]
         mulsd   xmm2, xmm0
-        addsd   xmm2, qword ptr [vorn_exp_kernel + 16]   # xmm2: q4 + q5 r
-        movsd   xmm3, qword ptr [vorn_exp_kernel + 32]
+        addsd   xmm2, qword ptr [kExpKernel + 16]   # xmm2: q4 + q5 r
+        movsd   xmm3, qword ptr [kExpKernel + 32]
         mulsd   xmm3, xmm1
         addsd   xmm2, xmm3              # xmm2: q4 + q5 r + q6 r^2
-        mulsd   xmm0, qword ptr [vorn_exp_kernel + 8]
+        mulsd   xmm0, qword ptr [kExpKernel + 8]
 .if \minus
         mulsd   xmm0, xmm1              # xmm0: q3 r^3
 .else
-        addsd   xmm0, qword ptr [vorn_exp_kernel]        # xmm0: q2 + q3 r
+        addsd   xmm0, qword ptr [kExpKernel]        # xmm0: q2 + q3 r
         mulsd   xmm0, xmm1              # xmm0: (q2 + q3 r) r^2
 .endif
         mulsd   xmm1, xmm1              # xmm1: r^4
@@ -240,11 +250,9 @@ vorn_exp2_of_product:                   # x
         fmul    qword ptr [rax+8]       # xh*cl xl*c p-k
         faddp   st(1), st               # s p-k        s = xl*c + xh*cl
         faddp   st(1), st               # f            f = p - k + s: |f| <= 1/512 and a hair
-        fldln2                          # ln2 f
-        fmulp   st(1), st               # r            r = f ln 2
         shl     ecx, 8
         sub     dword ptr [rsp+8], ecx  # n            less 256 where halved
-        exp_of_reduced 0                # T2u T2
+        exp_of_reduced 0, 0, 1          # T2u T2       from f
         faddp   st(1), st               # 2^t
         jmp     2f
 1:      fld     qword ptr [rax]         # ch x
@@ -353,10 +361,8 @@ vorn_exp2:                              # x
         fsub    dword ptr [vorn_exp_shifts + 4]  # k x
         fsub    st(1), st               # k x-k        exact
         fmul    dword ptr [vorn_exp_shifts + 8]  # nd x-k  nd = 256 k
-        fistp   dword ptr [rsp+8]       # x-k
-        fldln2                          # ln2 x-k
-        fmulp   st(1), st               # r
-        exp_of_reduced 0                # T2u T2
+        fistp   dword ptr [rsp+8]       # f            f = x - k
+        exp_of_reduced 0, 0, 1          # T2u T2       from f
         faddp   st(1), st               # 2^x
         .rept   4
         pop     rcx
