@@ -182,9 +182,14 @@ vorn_exp2_core:
 .endif
         fld     tbyte ptr [8*rcx + vorn_exp_table]  # T u
         cmp     eax, 2045
-        ja      1010f                   # 2^E beyond a double's exponents
+        ja      1010f                   # 2^E beyond a double's exponents: out of line
         fmul    qword ptr [rsp+8]       # T2 u         T2 = T 2^E, exact
-        jmp     1011f
+        fmul    st(1), st               # T2 T2u
+        fxch    st(1)                   # T2u T2
+1012:
+# The way beyond a double's exponents lies after the rest of the code, so
+# that the common way runs through without a taken jump.
+        .subsection 1
 1010:   sub     eax, 1022
         mov     dword ptr [rsp+8], eax  # E
         fmul    st(1), st               # T Tu
@@ -194,10 +199,8 @@ vorn_exp2_core:
         fscale                          # 2^t E        scaled last: T 2^E alone may lie
         fstp    st(1)                   # 2^t          beyond the unit's range where 2^t does not
         fldz                            # 0 2^t        as T2u T2: the caller's sum is 2^t
-        jmp     1012f
-1011:   fmul    st(1), st               # T2 T2u
-        fxch    st(1)                   # T2u T2
-1012:
+        jmp     1012b
+        .subsection 0
 .endm
 
 # 2^(x*c), or with ecx = 1 2^(x*c - 1), for the constant c = ch + cl whose
@@ -254,7 +257,10 @@ vorn_exp2_of_product:                   # x
         sub     dword ptr [rsp+8], ecx  # n            less 256 where halved
         exp_of_reduced 0, 0, 1          # T2u T2       from f
         faddp   st(1), st               # 2^t
-        jmp     2f
+        .rept   4
+        pop     rcx
+        .endr
+        ret
 1:      fld     qword ptr [rax]         # ch x
         fadd    qword ptr [rax+8]       # c x
         fmulp   st(1), st               # x*c
@@ -263,7 +269,7 @@ vorn_exp2_of_product:                   # x
         fld1                            # 1 t
         fsubp   st(1), st               # t-1
 3:      call    vorn_exp2_core          # 2^t
-2:      .rept   4
+        .rept   4
         pop     rcx
         .endr
         ret
@@ -382,25 +388,7 @@ vorn_exp10:                             # x
         fadd    dword ptr [vorn_exp_shifts]  # x+M x   M = 3*2^62: rounded to an integer
         fsub    dword ptr [vorn_exp_shifts]  # [x] x
         fucomip st, st(1)               # x            flags: [x] against x
-        jne     1f                      # x not integral
-        jp      1f                      # x not a number
-        fld     st(0)                   # x x
-        fabs                            # |x| x
-        mov     ecx, kSingleBeyondTenPowers
-        call    vorn_at_least           # |x| x        eax = 1 beyond the table
-        fstp    st(0)                   # x
-        test    eax, eax
-        jnz     1f
-        push    rax
-        push    rax                     # 8 bytes at [rsp]
-        fistp   dword ptr [rsp]         # (empty)
-        mov     eax, dword ptr [rsp]    # n
-        pop     rcx
-        pop     rcx
-        add     eax, kTenPowersBelowZero   # the row
-        lea     eax, [rax + 4*rax]      # 5 times the row: ten bytes a row
-        fld     tbyte ptr [2*rax + vorn_ten_powers]  # 10^n
-        ret
+        je      4f                      # x integral, or not a number: after the common way
 1:      below   vorn_exp_bounds + 8, 2f
         .rept   4
         push    rax                     # 16 bytes at [rsp] in either mode
@@ -418,6 +406,24 @@ vorn_exp10:                             # x
         mov     eax, offset vorn_log2_ten
         xor     ecx, ecx                # not halved
         jmp     vorn_exp2_of_product    # 10^x
+4:      jp      1b                      # x not a number
+        fld     st(0)                   # x x
+        fabs                            # |x| x
+        mov     ecx, kSingleBeyondTenPowers
+        call    vorn_at_least           # |x| x        eax = 1 beyond the table
+        fstp    st(0)                   # x
+        test    eax, eax
+        jnz     1b                      # beyond the table: the common way
+        push    rax
+        push    rax                     # 8 bytes at [rsp]
+        fistp   dword ptr [rsp]         # (empty)
+        mov     eax, dword ptr [rsp]    # n
+        pop     rcx
+        pop     rcx
+        add     eax, kTenPowersBelowZero   # the row
+        lea     eax, [rax + 4*rax]      # 5 times the row: ten bytes a row
+        fld     tbyte ptr [2*rax + vorn_ten_powers]  # 10^n
+        ret
 
 # b limited to 2^80 in magnitude, its sign kept. Beyond that 2^(b log2 a)
 # is 1 for a = 1 and beyond the unit's range either way for any other a, as
