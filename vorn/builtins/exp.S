@@ -123,18 +123,25 @@ vorn_exp2_core:
 # at r rounded to a double. For e^x - 1 (\minus 1), where u may be the
 # whole result, the x87 takes q's first term, r^2/2, from r itself and the
 # SSE unit only the rest, which is below 2^-9 of it: a double of it and of r
-# serves. With \fromf 1 the macro takes f = r / ln 2 instead, hands it to
-# the SSE unit, which sums p(f) (the same q, from vorn_exp2_kernel), and
-# forms r on the x87 meanwhile: the SSE unit's chain starts 5 cycles sooner.
-# eax and ecx are lost.                                  r (or f)
-.macro  exp_of_reduced less, minus=0, fromf=0
-        fst     qword ptr [rsp]         # r            r (or f) to a double for the SSE unit
-.if \fromf
+# serves. With \from 2 the macro takes f = r / ln 2 instead, with \from 10
+# s = r / ln 10, hands it to the SSE unit, which sums q as a polynomial in
+# it (from vorn_exp2_kernel or vorn_exp10_kernel), and forms r on the x87
+# meanwhile: the SSE unit's chain starts 5 cycles sooner.
+# eax and ecx are lost.                                  r (or f, or s)
+.macro  exp_of_reduced less, minus=0, from=e
+        fst     qword ptr [rsp]         # r            r (or f, s) to a double for the SSE unit
+.ifc \from, 2
         fldln2                          # ln2 f
         fmulp   st(1), st               # r            r = f ln 2
         .set    kExpKernel, vorn_exp2_kernel
 .else
+.ifc \from, 10
+        fld     tbyte ptr [vorn_ln_ten] # ln10 s
+        fmulp   st(1), st               # r            r = s ln 10
+        .set    kExpKernel, vorn_exp10_kernel
+.else
         .set    kExpKernel, vorn_exp_kernel
+.endif
 .endif
         mov     eax, dword ptr [rsp+8]  # n
         mov     ecx, eax
@@ -255,7 +262,7 @@ vorn_exp2_of_product:                   # x
         faddp   st(1), st               # f            f = p - k + s: |f| <= 1/512 and a hair
         shl     ecx, 8
         sub     dword ptr [rsp+8], ecx  # n            less 256 where halved
-        exp_of_reduced 0, 0, 1          # T2u T2       from f
+        exp_of_reduced 0, 0, 2          # T2u T2       from f
         faddp   st(1), st               # 2^t
         .rept   4
         pop     rcx
@@ -368,7 +375,7 @@ vorn_exp2:                              # x
         fsub    st(1), st               # k x-k        exact
         fmul    dword ptr [vorn_exp_shifts + 8]  # nd x-k  nd = 256 k
         fistp   dword ptr [rsp+8]       # f            f = x - k
-        exp_of_reduced 0, 0, 1          # T2u T2       from f
+        exp_of_reduced 0, 0, 2          # T2u T2       from f
         faddp   st(1), st               # 2^x
         .rept   4
         pop     rcx
@@ -381,7 +388,8 @@ vorn_exp2:                              # x
 # it rounds to is the correctly rounded one (2^(x log2 10) fell just short
 # of 100 at 2, and floor(exp10(2)) was 99; at 126 the product's last bit
 # decides between two doubles). Any other x takes e^r with
-# r = (x - nd log10(2)/256) ln 10, ln 10 an extended value.
+# r = (x - nd log10(2)/256) ln 10, ln 10 an extended value, its polynomial
+# in x - nd log10(2)/256.
         .globl  vorn_exp10
 vorn_exp10:                             # x
         fld     st(0)                   # x x
@@ -394,9 +402,7 @@ vorn_exp10:                             # x
         push    rax                     # 16 bytes at [rsp] in either mode
         .endr
         reduce_by vorn_exp10_reduction  # s            s = x - nd log10(2)/256
-        fld     tbyte ptr [vorn_ln_ten] # ln10 s
-        fmulp   st(1), st               # r
-        exp_of_reduced 0                # T2u T2
+        exp_of_reduced 0, 0, 10         # T2u T2       from s
         faddp   st(1), st               # 10^x
         .rept   4
         pop     rcx
