@@ -128,20 +128,17 @@ vorn_exp2_core:
 # it (from vorn_exp2_kernel or vorn_exp10_kernel), and forms r on the x87
 # meanwhile: the SSE unit's chain starts 5 cycles sooner.
 # eax and ecx are lost.                                  r (or f, or s)
-.macro  exp_of_reduced less, minus=0, from=e
+# (\kernel names the polynomial's table: an argument, not a symbol set here,
+# which an assembler may resolve once for every expansion.)
+.macro  exp_of_reduced less, minus=0, from=e, kernel=vorn_exp_kernel
         fst     qword ptr [rsp]         # r            r (or f, s) to a double for the SSE unit
 .ifc \from, 2
         fldln2                          # ln2 f
         fmulp   st(1), st               # r            r = f ln 2
-        .set    kExpKernel, vorn_exp2_kernel
-.else
+.endif
 .ifc \from, 10
         fld     tbyte ptr [vorn_ln_ten] # ln10 s
         fmulp   st(1), st               # r            r = s ln 10
-        .set    kExpKernel, vorn_exp10_kernel
-.else
-        .set    kExpKernel, vorn_exp_kernel
-.endif
 .endif
         mov     eax, dword ptr [rsp+8]  # n
         mov     ecx, eax
@@ -164,17 +161,17 @@ vorn_exp2_core:
         movsd   xmm0, qword ptr [rsp]   # xmm0: r (or f)
         movapd  xmm1, xmm0
         mulsd   xmm1, xmm0              # xmm1: r^2
-        movsd   xmm2, qword ptr [kExpKernel + 24]
+        movsd   xmm2, qword ptr [\kernel + 24]
         mulsd   xmm2, xmm0
-        addsd   xmm2, qword ptr [kExpKernel + 16]   # xmm2: q4 + q5 r
-        movsd   xmm3, qword ptr [kExpKernel + 32]
+        addsd   xmm2, qword ptr [\kernel + 16]   # xmm2: q4 + q5 r
+        movsd   xmm3, qword ptr [\kernel + 32]
         mulsd   xmm3, xmm1
         addsd   xmm2, xmm3              # xmm2: q4 + q5 r + q6 r^2
-        mulsd   xmm0, qword ptr [kExpKernel + 8]
+        mulsd   xmm0, qword ptr [\kernel + 8]
 .if \minus
         mulsd   xmm0, xmm1              # xmm0: q3 r^3
 .else
-        addsd   xmm0, qword ptr [kExpKernel]        # xmm0: q2 + q3 r
+        addsd   xmm0, qword ptr [\kernel]        # xmm0: q2 + q3 r
         mulsd   xmm0, xmm1              # xmm0: (q2 + q3 r) r^2
 .endif
         mulsd   xmm1, xmm1              # xmm1: r^4
@@ -262,7 +259,7 @@ vorn_exp2_of_product:                   # x
         faddp   st(1), st               # f            f = p - k + s: |f| <= 1/512 and a hair
         shl     ecx, 8
         sub     dword ptr [rsp+8], ecx  # n            less 256 where halved
-        exp_of_reduced 0, 0, 2          # T2u T2       from f
+        exp_of_reduced 0, 0, 2, vorn_exp2_kernel  # T2u T2   from f
         faddp   st(1), st               # 2^t
         .rept   4
         pop     rcx
@@ -375,7 +372,7 @@ vorn_exp2:                              # x
         fsub    st(1), st               # k x-k        exact
         fmul    dword ptr [vorn_exp_shifts + 8]  # nd x-k  nd = 256 k
         fistp   dword ptr [rsp+8]       # f            f = x - k
-        exp_of_reduced 0, 0, 2          # T2u T2       from f
+        exp_of_reduced 0, 0, 2, vorn_exp2_kernel  # T2u T2   from f
         faddp   st(1), st               # 2^x
         .rept   4
         pop     rcx
@@ -402,7 +399,7 @@ vorn_exp10:                             # x
         push    rax                     # 16 bytes at [rsp] in either mode
         .endr
         reduce_by vorn_exp10_reduction  # s            s = x - nd log10(2)/256
-        exp_of_reduced 0, 0, 10         # T2u T2       from s
+        exp_of_reduced 0, 0, 10, vorn_exp10_kernel  # T2u T2   from s
         faddp   st(1), st               # 10^x
         .rept   4
         pop     rcx
