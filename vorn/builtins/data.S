@@ -71,7 +71,6 @@ vorn_log2_ten:
 # 2^62, below which the first rounds to an integer.
         .globl  vorn_exp_kernel
         .globl  vorn_exp2_kernel
-        .globl  vorn_exp10_kernel
         .globl  vorn_exp_reduction
         .globl  vorn_exp10_reduction
         .globl  vorn_ln_ten

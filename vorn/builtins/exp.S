@@ -123,22 +123,17 @@ vorn_exp2_core:
 # at r rounded to a double. For e^x - 1 (\minus 1), where u may be the
 # whole result, the x87 takes q's first term, r^2/2, from r itself and the
 # SSE unit only the rest, which is below 2^-9 of it: a double of it and of r
-# serves. With \from 2 the macro takes f = r / ln 2 instead, with \from 10
-# s = r / ln 10, hands it to the SSE unit, which sums q as a polynomial in
-# it (from vorn_exp2_kernel or vorn_exp10_kernel), and forms r on the x87
-# meanwhile: the SSE unit's chain starts 5 cycles sooner.
-# eax and ecx are lost.                                  r (or f, or s)
+# serves. With \from 2 the macro takes f = r / ln 2 instead, hands it to
+# the SSE unit, which sums q as a polynomial in f (\kernel vorn_exp2_kernel),
+# and forms r on the x87 meanwhile: the SSE unit's chain starts 5 cycles
+# sooner. eax and ecx are lost.                          r (or f)
 # (\kernel names the polynomial's table: an argument, not a symbol set here,
 # which an assembler may resolve once for every expansion.)
 .macro  exp_of_reduced less, minus=0, from=e, kernel=vorn_exp_kernel
-        fst     qword ptr [rsp]         # r            r (or f, s) to a double for the SSE unit
+        fst     qword ptr [rsp]         # r            r (or f) to a double for the SSE unit
 .ifc \from, 2
         fldln2                          # ln2 f
         fmulp   st(1), st               # r            r = f ln 2
-.endif
-.ifc \from, 10
-        fld     tbyte ptr [vorn_ln_ten] # ln10 s
-        fmulp   st(1), st               # r            r = s ln 10
 .endif
         mov     eax, dword ptr [rsp+8]  # n
         mov     ecx, eax
@@ -385,8 +380,7 @@ vorn_exp2:                              # x
 # it rounds to is the correctly rounded one (2^(x log2 10) fell just short
 # of 100 at 2, and floor(exp10(2)) was 99; at 126 the product's last bit
 # decides between two doubles). Any other x takes e^r with
-# r = (x - nd log10(2)/256) ln 10, ln 10 an extended value, its polynomial
-# in x - nd log10(2)/256.
+# r = (x - nd log10(2)/256) ln 10, ln 10 an extended value.
         .globl  vorn_exp10
 vorn_exp10:                             # x
         fld     st(0)                   # x x
@@ -399,7 +393,9 @@ vorn_exp10:                             # x
         push    rax                     # 16 bytes at [rsp] in either mode
         .endr
         reduce_by vorn_exp10_reduction  # s            s = x - nd log10(2)/256
-        exp_of_reduced 0, 0, 10, vorn_exp10_kernel  # T2u T2   from s
+        fld     tbyte ptr [vorn_ln_ten] # ln10 s
+        fmulp   st(1), st               # r
+        exp_of_reduced 0                # T2u T2
         faddp   st(1), st               # 10^x
         .rept   4
         pop     rcx
