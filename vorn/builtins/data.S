@@ -71,6 +71,7 @@ vorn_log2_ten:
 # of 1/256; 256; 1; 1/2 (which the hyperbolic functions halve by); and
 # 2^62, below which the first rounds to an integer.
         .globl  vorn_exp_kernel
+        .globl  vorn_exp2_kernel
         .globl  vorn_exp_reduction
         .globl  vorn_exp10_reduction
         .globl  vorn_ln_ten

@@ -123,9 +123,18 @@ vorn_exp2_core:
 # at r rounded to a double. For e^x - 1 (\minus 1), where u may be the
 # whole result, the x87 takes q's first term, r^2/2, from r itself and the
 # SSE unit only the rest, which is below 2^-9 of it: a double of it and of r
-# serves. eax and ecx are lost.                          r
-.macro  exp_of_reduced less, minus=0
-        fst     qword ptr [rsp]         # r            r to a double for the SSE unit
+# serves. With \from 2 the macro takes f = r / ln 2 instead, hands it to
+# the SSE unit, which sums q as a polynomial in f (\kernel vorn_exp2_kernel),
+# and forms r on the x87 meanwhile: the SSE unit's chain starts 5 cycles
+# sooner. eax and ecx are lost.                          r (or f)
+# (\kernel names the polynomial's table: an argument, not a symbol set here,
+# which an assembler may resolve once for every expansion.)
+.macro  exp_of_reduced less, minus=0, from=e, kernel=vorn_exp_kernel
+        fst     qword ptr [rsp]         # r            r (or f) to a double for the SSE unit
+.ifc \from, 2
+        fldln2                          # ln2 f
+        fmulp   st(1), st               # r            r = f ln 2
+.endif
         mov     eax, dword ptr [rsp+8]  # n
         mov     ecx, eax
         sar     eax, 8                  # E            n = 256 E + j
@@ -144,20 +153,20 @@ vorn_exp2_core:
 .else
         fadd    qword ptr [8*rcx + vorn_exp_table + 16]  # r+c
 .endif
-        movsd   xmm0, qword ptr [rsp]   # xmm0: r
+        movsd   xmm0, qword ptr [rsp]   # xmm0: r (or f)
         movapd  xmm1, xmm0
         mulsd   xmm1, xmm0              # xmm1: r^2
-        movsd   xmm2, qword ptr [vorn_exp_kernel + 24]
+        movsd   xmm2, qword ptr [\kernel + 24]
         mulsd   xmm2, xmm0
-        addsd   xmm2, qword ptr [vorn_exp_kernel + 16]   # xmm2: q4 + q5 r
-        movsd   xmm3, qword ptr [vorn_exp_kernel + 32]
+        addsd   xmm2, qword ptr [\kernel + 16]   # xmm2: q4 + q5 r
+        movsd   xmm3, qword ptr [\kernel + 32]
         mulsd   xmm3, xmm1
         addsd   xmm2, xmm3              # xmm2: q4 + q5 r + q6 r^2
-        mulsd   xmm0, qword ptr [vorn_exp_kernel + 8]
+        mulsd   xmm0, qword ptr [\kernel + 8]
 .if \minus
         mulsd   xmm0, xmm1              # xmm0: q3 r^3
 .else
-        addsd   xmm0, qword ptr [vorn_exp_kernel]        # xmm0: q2 + q3 r
+        addsd   xmm0, qword ptr [\kernel]        # xmm0: q2 + q3 r
         mulsd   xmm0, xmm1              # xmm0: (q2 + q3 r) r^2
 .endif
         mulsd   xmm1, xmm1              # xmm1: r^4
@@ -172,9 +181,14 @@ vorn_exp2_core:
 .endif
         fld     tbyte ptr [8*rcx + vorn_exp_table]  # T u
         cmp     eax, 2045
-        ja      1010f                   # 2^E beyond a double's exponents
+        ja      1010f                   # 2^E beyond a double's exponents: out of line
         fmul    qword ptr [rsp+8]       # T2 u         T2 = T 2^E, exact
-        jmp     1011f
+        fmul    st(1), st               # T2 T2u
+        fxch    st(1)                   # T2u T2
+1012:
+# The way beyond a double's exponents lies after the rest of the code, so
+# that the common way runs through without a taken jump.
+        .subsection 1
 1010:   sub     eax, 1022
         mov     dword ptr [rsp+8], eax  # E
         fmul    st(1), st               # T Tu
@@ -184,10 +198,8 @@ vorn_exp2_core:
         fscale                          # 2^t E        scaled last: T 2^E alone may lie
         fstp    st(1)                   # 2^t          beyond the unit's range where 2^t does not
         fldz                            # 0 2^t        as T2u T2: the caller's sum is 2^t
-        jmp     1012f
-1011:   fmul    st(1), st               # T2 T2u
-        fxch    st(1)                   # T2u T2
-1012:
+        jmp     1012b
+        .subsection 0
 .endm
 
 # 2^(x*c), or with ecx = 1 2^(x*c - 1), for the constant c = ch + cl whose
@@ -197,7 +209,9 @@ vorn_exp2_core:
 # double range's end: so x is split into xh, x rounded to 24 bits, and the
 # rest; xh*ch is exact, and the rest goes into the fraction only: t = k + f
 # with k a multiple of 1/256 and |f| <= 1/512 to about 2^-64 of 1, and 2^t
-# through the table of 2^(j/256) below. (xh goes through a single-precision store: an 80-bit
+# through the table of 2^(j/256) below. k comes from x*c rounded, which only
+# moves it, so that it is there as soon as x is and does not wait for the
+# split's products; f = (xh*ch - k) + (xl*c + xh*cl). (xh goes through a single-precision store: an 80-bit
 # store with its low half cleared and read back costs a failed store
 # forwarding, three times the whole routine.) Where |x*ch| reaches 2^16 the
 # result is beyond the x87's range either way, and x*c alone serves.
@@ -218,30 +232,34 @@ vorn_exp2_of_product:                   # x
         fstp    st(0)                   # x
         jbe     1f                      # |x*ch| >= 2^16, or not a number
         fst     dword ptr [rsp]         # x            x rounded to 24 bits
-        fld     dword ptr [rsp]         # xh x
-        fsub    st(1), st               # xh xl        xl = x - xh, exact
-        fld     qword ptr [rax]         # ch xh xl
-        fadd    qword ptr [rax+8]       # c xh xl      c = ch + cl to 64 bits
-        fmulp   st(2), st               # xh xl*c
-        fld     qword ptr [rax+8]       # cl xh xl*c
-        fmul    st, st(1)               # xh*cl xh xl*c
-        faddp   st(2), st               # xh s         s = xl*c + xh*cl
-        fmul    qword ptr [rax]         # p s          p = xh*ch, exact
-        fld     st(0)                   # p p s
-        fadd    st, st(2)               # t p s        t = p + s, rounded
-        fadd    dword ptr [vorn_exp_shifts + 4]  # t+M p s   M = 3*2^54: rounded to a multiple of 1/256
-        fsub    dword ptr [vorn_exp_shifts + 4]  # k p s
-        fsub    st(1), st               # k p-k s      exact
-        fmul    dword ptr [vorn_exp_shifts + 8]  # nd p-k s  nd = 256 k
-        fistp   dword ptr [rsp+8]       # p-k s
+        fld     qword ptr [rax]         # ch x
+        fadd    qword ptr [rax+8]       # c x          c = ch + cl to 64 bits
+        fmul    st, st(1)               # x*c x        off by 2^-48 at most: it only moves k
+        fadd    dword ptr [vorn_exp_shifts + 4]  # x*c+M x   M = 3*2^54: rounded to a multiple of 1/256
+        fsub    dword ptr [vorn_exp_shifts + 4]  # k x
+        fld     st(0)                   # k k x
+        fmul    dword ptr [vorn_exp_shifts + 8]  # nd k x    nd = 256 k
+        fistp   dword ptr [rsp+8]       # k x
+        fld     dword ptr [rsp]         # xh k x
+        fsub    st(2), st               # xh k xl      xl = x - xh, exact
+        fmul    qword ptr [rax]         # p k xl       p = xh*ch, exact
+        fsubrp  st(1), st               # p-k xl       exact: the two are close
+        fxch    st(1)                   # xl p-k
+        fld     qword ptr [rax]         # ch xl p-k
+        fadd    qword ptr [rax+8]       # c xl p-k
+        fmulp   st(1), st               # xl*c p-k
+        fld     dword ptr [rsp]         # xh xl*c p-k
+        fmul    qword ptr [rax+8]       # xh*cl xl*c p-k
+        faddp   st(1), st               # s p-k        s = xl*c + xh*cl
         faddp   st(1), st               # f            f = p - k + s: |f| <= 1/512 and a hair
-        fldln2                          # ln2 f
-        fmulp   st(1), st               # r            r = f ln 2
         shl     ecx, 8
         sub     dword ptr [rsp+8], ecx  # n            less 256 where halved
-        exp_of_reduced 0                # T2u T2
+        exp_of_reduced 0, 0, 2, vorn_exp2_kernel  # T2u T2   from f
         faddp   st(1), st               # 2^t
-        jmp     2f
+        .rept   4
+        pop     rcx
+        .endr
+        ret
 1:      fld     qword ptr [rax]         # ch x
         fadd    qword ptr [rax+8]       # c x
         fmulp   st(1), st               # x*c
@@ -250,7 +268,7 @@ vorn_exp2_of_product:                   # x
         fld1                            # 1 t
         fsubp   st(1), st               # t-1
 3:      call    vorn_exp2_core          # 2^t
-2:      .rept   4
+        .rept   4
         pop     rcx
         .endr
         ret
@@ -348,10 +366,8 @@ vorn_exp2:                              # x
         fsub    dword ptr [vorn_exp_shifts + 4]  # k x
         fsub    st(1), st               # k x-k        exact
         fmul    dword ptr [vorn_exp_shifts + 8]  # nd x-k  nd = 256 k
-        fistp   dword ptr [rsp+8]       # x-k
-        fldln2                          # ln2 x-k
-        fmulp   st(1), st               # r
-        exp_of_reduced 0                # T2u T2
+        fistp   dword ptr [rsp+8]       # f            f = x - k
+        exp_of_reduced 0, 0, 2, vorn_exp2_kernel  # T2u T2   from f
         faddp   st(1), st               # 2^x
         .rept   4
         pop     rcx
@@ -371,25 +387,7 @@ vorn_exp10:                             # x
         fadd    dword ptr [vorn_exp_shifts]  # x+M x   M = 3*2^62: rounded to an integer
         fsub    dword ptr [vorn_exp_shifts]  # [x] x
         fucomip st, st(1)               # x            flags: [x] against x
-        jne     1f                      # x not integral
-        jp      1f                      # x not a number
-        fld     st(0)                   # x x
-        fabs                            # |x| x
-        mov     ecx, kSingleBeyondTenPowers
-        call    vorn_at_least           # |x| x        eax = 1 beyond the table
-        fstp    st(0)                   # x
-        test    eax, eax
-        jnz     1f
-        push    rax
-        push    rax                     # 8 bytes at [rsp]
-        fistp   dword ptr [rsp]         # (empty)
-        mov     eax, dword ptr [rsp]    # n
-        pop     rcx
-        pop     rcx
-        add     eax, kTenPowersBelowZero   # the row
-        lea     eax, [rax + 4*rax]      # 5 times the row: ten bytes a row
-        fld     tbyte ptr [2*rax + vorn_ten_powers]  # 10^n
-        ret
+        je      4f                      # x integral, or not a number: after the common way
 1:      below   vorn_exp_bounds + 8, 2f
         .rept   4
         push    rax                     # 16 bytes at [rsp] in either mode
@@ -407,6 +405,24 @@ vorn_exp10:                             # x
         mov     eax, offset vorn_log2_ten
         xor     ecx, ecx                # not halved
         jmp     vorn_exp2_of_product    # 10^x
+4:      jp      1b                      # x not a number
+        fld     st(0)                   # x x
+        fabs                            # |x| x
+        mov     ecx, kSingleBeyondTenPowers
+        call    vorn_at_least           # |x| x        eax = 1 beyond the table
+        fstp    st(0)                   # x
+        test    eax, eax
+        jnz     1b                      # beyond the table: the common way
+        push    rax
+        push    rax                     # 8 bytes at [rsp]
+        fistp   dword ptr [rsp]         # (empty)
+        mov     eax, dword ptr [rsp]    # n
+        pop     rcx
+        pop     rcx
+        add     eax, kTenPowersBelowZero   # the row
+        lea     eax, [rax + 4*rax]      # 5 times the row: ten bytes a row
+        fld     tbyte ptr [2*rax + vorn_ten_powers]  # 10^n
+        ret
 
 # b limited to 2^80 in magnitude, its sign kept. Beyond that 2^(b log2 a)
 # is 1 for a = 1 and beyond the unit's range either way for any other a, as
