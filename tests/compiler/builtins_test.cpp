@@ -125,6 +125,10 @@ const ValueCase kValues[] = {
     {"asinh", 1e10, 0, asinhl(1e10L), 1},     {"asinh", -1e300, 0, asinhl(-1e300L), 1},
     {"asinh", 4294967296.0, 0, asinhl(4294967296.0L), 1},
     {"asinh", 4294967295.0, 0, asinhl(4294967295.0L), 1},
+    // either side of 1, where asinh turns from ln(1 + w) to ln(a + r)
+    {"asinh", 1, 0, asinhl(1.0L), 1},         {"asinh", -0.99999999999999989, 0, asinhl((long double)-0.99999999999999989), 1},
+    {"asinh", -2.5, 0, asinhl(-2.5L), 1},     {"asinh", 1.0000000000000002, 0, asinhl((long double)1.0000000000000002), 1},
+    {"acosh", 1.5, 0, acoshl(1.5L), 1},       {"acosh", 1.0000000000000002, 0, acoshl((long double)1.0000000000000002), 1},
     {"acosh", 1, 0, 0, 0},                    {"acosh", 2, 0, acoshl(2.0L), 1},
     {"acosh", 1.0000001, 0, acoshl((long double)1.0000001), 1},
     {"atanh", 0.5, 0, atanhl(0.5L), 1},       {"atanh", -1e-9, 0, atanhl((long double)-1e-9), 1},

@@ -133,6 +133,7 @@ vorn_log_bounds:
         .quad   0xFFFFFFFFFFFFFC00      # a double's first 43 bits
         .float  4294967296              # 2^32: asinh and acosh take ln 2a from here
         .float  0.5, 0.5, -0.5, -0.5    # atanh's halving, with the sign
+        .float  1, 1, -1, -1            # asinh's sign
 
 # Read by vorn_arctangent, made by scripts/atan_table.sollya.
         .balign 8

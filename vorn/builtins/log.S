@@ -364,6 +364,20 @@ vorn_ln:                                # x
 9:      unframe
         ret
 
+# ln(y + d) for y in [1, 2^33) and d below an ulp of y (what y left out of
+# a sum), for asinh and acosh: the table's way with d taken in with the
+# rest of y, no tests on the way.                     y d
+# In ST0 y, ST1 d, out ST0 ln(y + d); two x87 registers beyond them; eax,
+# ecx, edx, xmm0 to xmm7 and flags changed.
+        .globl  vorn_ln_pair
+vorn_ln_pair:
+        frame
+        log_row_bits
+        xor     edx, edx
+        log_by_table vorn_ln_base, kLnColumn, 1
+        unframe
+        ret
+
 # ln 2a, for asinh a and acosh a from a = 2^32 on, where they differ from it
 # by less than 1/(4a^2), below the last bit: the table's way with the
 # exponent one more, so that 2a, which could overflow, is never formed and
