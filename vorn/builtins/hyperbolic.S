@@ -174,25 +174,49 @@ vorn_acosh:                             # x
         fadd    st, st(1)               # t+2 t
         fmul    st, st(1)               # t(t+2) t
         fsqrt                           # s t          s = sqrt(t(t+2))
+        fld     dword ptr [vorn_log_bounds + 80]  # 2^-12 s t
+        fucomip st, st(2)               # s t          flags: 2^-12 against t
         faddp   st(1), st               # w            acosh x = ln(1 + w)
-        jmp     vorn_log1p              # acosh x
+        ja      vorn_log1p              # t below 2^-12: w may be below 2^-6
+        fld1                            # 1 w          w from 2^-5.5 to 2^33
+        fadd    st, st(1)               # y w          y = 1 + w
+        fld1                            # 1 y w
+        fsub    st, st(1)               # 1-y y w      exact: y within a factor 2 of 1, or above w
+        faddp   st(2), st               # y d          d = 1 + w - y, exact
+        jmp     vorn_ln_pair            # acosh x
 1:      fsqrt                           # NaN          the invalid operation
         jmp     vorn_log1p              # NaN          raised by its first instruction
 
 # On |x|: near x = -1, ln(1 + 2x/(1-x)) would take the logarithm of a
-# difference that has lost its digits.
+# difference that has lost its digits. For |x| in [2^-7, 1), where w =
+# 2|x|/(1-|x|) lies in [2^-6, 2^66), ln(1 + w) by the table straight away,
+# without vorn_log1p's tests; below, or from 1 on (the unit's faults), by
+# vorn_log1p.
         .globl  vorn_atanh
 vorn_atanh:                             # x
         fxam                            # C1 = sign of x
         fnstsw  ax                      # kept in ah (bit 1) to the end
         fabs                            # a            a = |x|
+        push    rax                     # the sign, kept across the call
         fld1                            # 1 a
+        fucomi  st, st(1)               # 1 a          flags: 1 against a
         fsub    st, st(1)               # 1-a a        exact near a = 1
         fdivp   st(1), st               # a/(1-a)      division by zero at a = 1
-        fadd    st, st(0)               # 2a/(1-a)     doubled last: 2a could overflow
-        push    rax                     # the sign, kept across the call
-        call    vorn_log1p              # 2 atanh a    invalid for a > 1
-        pop     rax
+        jbe     1f                      # a from 1 on, or not a number
+        fld     dword ptr [vorn_log_bounds + 76]  # 2^-7 a/(1-a)
+        fucomip st, st(1)               # a/(1-a)      flags: 2^-7 against a/(1-a), as against a
+        fadd    st, st(0)               # w            w = 2a/(1-a): doubled last, 2a could overflow
+        ja      2f                      # w may be below 2^-6
+        fld1                            # 1 w
+        fadd    st, st(1)               # y w          y = 1 + w
+        fld1                            # 1 y w
+        fsub    st, st(1)               # 1-y y w      exact: y within a factor 2 of 1, or above w
+        faddp   st(2), st               # y d          d = 1 + w - y, exact
+        call    vorn_ln_pair            # 2 atanh a
+        jmp     3f
+1:      fadd    st, st(0)               # w
+2:      call    vorn_log1p              # 2 atanh a    invalid for a > 1
+3:      pop     rax
         and     eax, 0x200              # C1: 0x200 for a negative x, else 0
         shr     eax, 8
         fmul    dword ptr [4*rax + vorn_log_bounds + 44]  # atanh x   halved with x's sign, exactly:
