@@ -123,7 +123,7 @@ vorn_asinh:                             # x
         fld     dword ptr [vorn_log_bounds + 40]  # 2^32 a
         fucomip st, st(1)               # a            flags: 2^32 against a
         jbe     3f                      # a from 2^32 on, or not a number
-        fld1                            # 1 a
+        fld     dword ptr [vorn_log_bounds + 24]  # 1 a
         fucomi  st, st(1)               # 1 a          flags: 1 against a
         ja      1f                      # a below 1
         fld     st(1)                   # a 1 a
@@ -142,7 +142,7 @@ vorn_asinh:                             # x
         fadd    st(1), st               # a² 1+a² a
         fxch    st(1)                   # 1+a² a² a
         fsqrt                           # r a² a
-        fld1                            # 1 r a² a
+        fld     dword ptr [vorn_log_bounds + 24]  # 1 r a² a
         faddp   st(1), st               # 1+r a² a
         fdivp   st(1), st               # a²/(1+r) a
         faddp   st(1), st               # w            asinh a = ln(1 + w)
@@ -164,12 +164,12 @@ vorn_acosh:                             # x
         fld     dword ptr [vorn_log_bounds + 40]  # 2^32 x
         fucomip st, st(1)               # x            flags: 2^32 against x
         jbe     vorn_ln_twice           # ln 2x, off by 1/(4x²): t + s could overflow (a NaN too)
-        fld1                            # 1 x
+        fld     dword ptr [vorn_log_bounds + 24]  # 1 x
         fsubp   st(1), st               # t            t = x - 1
         fldz                            # 0 t
         fucomip st, st(1)               # t            flags: 0 against t
         ja      1f                      # x below 1
-        fld1                            # 1 t
+        fld     dword ptr [vorn_log_bounds + 24]  # 1 t
         fadd    st, st(0)               # 2 t
         fadd    st, st(1)               # t+2 t
         fmul    st, st(1)               # t(t+2) t
@@ -178,9 +178,9 @@ vorn_acosh:                             # x
         fucomip st, st(2)               # s t          flags: 2^-12 against t
         faddp   st(1), st               # w            acosh x = ln(1 + w)
         ja      vorn_log1p              # t below 2^-12: w may be below 2^-6
-        fld1                            # 1 w          w from 2^-5.5 to 2^33
+        fld     dword ptr [vorn_log_bounds + 24]  # 1 w          w from 2^-5.5 to 2^33
         fadd    st, st(1)               # y w          y = 1 + w
-        fld1                            # 1 y w
+        fld     dword ptr [vorn_log_bounds + 24]  # 1 y w
         fsub    st, st(1)               # 1-y y w      exact: y within a factor 2 of 1, or above w
         faddp   st(2), st               # y d          d = 1 + w - y, exact
         jmp     vorn_ln_pair            # acosh x
@@ -198,7 +198,7 @@ vorn_atanh:                             # x
         fnstsw  ax                      # kept in ah (bit 1) to the end
         fabs                            # a            a = |x|
         push    rax                     # the sign, kept across the call
-        fld1                            # 1 a
+        fld     dword ptr [vorn_log_bounds + 24]  # 1 a
         fucomi  st, st(1)               # 1 a          flags: 1 against a
         fsub    st, st(1)               # 1-a a        exact near a = 1
         fdivp   st(1), st               # a/(1-a)      division by zero at a = 1
@@ -207,9 +207,9 @@ vorn_atanh:                             # x
         fucomip st, st(1)               # a/(1-a)      flags: 2^-7 against a/(1-a), as against a
         fadd    st, st(0)               # w            w = 2a/(1-a): doubled last, 2a could overflow
         ja      2f                      # w may be below 2^-6
-        fld1                            # 1 w
+        fld     dword ptr [vorn_log_bounds + 24]  # 1 w
         fadd    st, st(1)               # y w          y = 1 + w
-        fld1                            # 1 y w
+        fld     dword ptr [vorn_log_bounds + 24]  # 1 y w
         fsub    st, st(1)               # 1-y y w      exact: y within a factor 2 of 1, or above w
         faddp   st(2), st               # y d          d = 1 + w - y, exact
         call    vorn_ln_pair            # 2 atanh a
