@@ -364,9 +364,9 @@ vorn_ln:                                # x
 9:      unframe
         ret
 
-# ln(y + d) for y in [1, 2^33) and d below an ulp of y (what y left out of
-# a sum), for asinh and acosh: the table's way with d taken in with the
-# rest of y, no tests on the way.                     y d
+# ln(y + d) for y in [1, 2^1021) and d below an ulp of y (what y left out
+# of a sum), for asinh, acosh and atanh: the table's way with d taken in
+# with the rest of y, no tests on the way.            y d
 # In ST0 y, ST1 d, out ST0 ln(y + d); two x87 registers beyond them; eax,
 # ecx, edx, xmm0 to xmm7 and flags changed.
         .globl  vorn_ln_pair
