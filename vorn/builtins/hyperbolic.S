@@ -155,37 +155,44 @@ vorn_asinh:                             # x
         fmul    dword ptr [4*rax + vorn_log_bounds + 60]  # asinh x   the sign, exactly
         ret
 
-# ln(1 + w) with w = t + sqrt(t (t+2)), t = x - 1 (exact), exact near x = 1.
-# One square root, of t (t+2) rounded once: below x = 1, where t (t+2) may
+# ln(1 + w) with w = t + sqrt(t (t+2)), t = x - 1 (exact), exact near x = 1,
+# one square root, of t (t+2) rounded once. From t = 2^-12 on, where w is
+# at least 2^-5.5, ln(1 + w) by the table straight away, without
+# vorn_log1p's tests. Below, one test more: below x = 1, where t (t+2) may
 # be positive again, the square root of t alone raises the invalid
 # operation.
-        .globl  vorn_acosh
-vorn_acosh:                             # x
-        fld     dword ptr [vorn_log_bounds + 40]  # 2^32 x
-        fucomip st, st(1)               # x            flags: 2^32 against x
-        jbe     vorn_ln_twice           # ln 2x, off by 1/(4x²): t + s could overflow (a NaN too)
-        fld     dword ptr [vorn_log_bounds + 24]  # 1 x
-        fsubp   st(1), st               # t            t = x - 1
-        fldz                            # 0 t
-        fucomip st, st(1)               # t            flags: 0 against t
-        ja      1f                      # x below 1
+.macro  acosh_w                         # t
         fld     dword ptr [vorn_log_bounds + 24]  # 1 t
         fadd    st, st(0)               # 2 t
         fadd    st, st(1)               # t+2 t
         fmul    st, st(1)               # t(t+2) t
         fsqrt                           # s t          s = sqrt(t(t+2))
-        fld     dword ptr [vorn_log_bounds + 80]  # 2^-12 s t
-        fucomip st, st(2)               # s t          flags: 2^-12 against t
         faddp   st(1), st               # w            acosh x = ln(1 + w)
-        ja      vorn_log1p              # t below 2^-12: w may be below 2^-6
+.endm
+
+        .globl  vorn_acosh
+vorn_acosh:                             # x
+        fld     dword ptr [vorn_log_bounds + 40]  # 2^32 x
+        fucomip st, st(1)               # x            flags: 2^32 against x
+        jbe     vorn_ln_twice           # ln 2x, off by 1/(4x²): t + s could overflow (a NaN too)
+        fsub    dword ptr [vorn_log_bounds + 24]  # t   t = x - 1
+        fld     dword ptr [vorn_log_bounds + 80]  # 2^-12 t
+        fucomip st, st(1)               # t            flags: 2^-12 against t
+        ja      1f                      # t below 2^-12: w may be below 2^-6, or x below 1
+        acosh_w                         # w
         fld     dword ptr [vorn_log_bounds + 24]  # 1 w          w from 2^-5.5 to 2^33
         fadd    st, st(1)               # y w          y = 1 + w
         fld     dword ptr [vorn_log_bounds + 24]  # 1 y w
         fsub    st, st(1)               # 1-y y w      exact: y within a factor 2 of 1, or above w
         faddp   st(2), st               # y d          d = 1 + w - y, exact
         jmp     vorn_ln_pair            # acosh x
-1:      fsqrt                           # NaN          the invalid operation
-        jmp     vorn_log1p              # NaN          raised by its first instruction
+1:      fldz                            # 0 t
+        fucomip st, st(1)               # t            flags: 0 against t
+        ja      2f                      # x below 1
+        acosh_w                         # w
+        jmp     vorn_log1p              # acosh x
+2:      fsqrt                           # NaN          the invalid operation,
+        jmp     vorn_log1p              # NaN          raised by vorn_log1p's first instruction
 
 # On |x|: near x = -1, ln(1 + 2x/(1-x)) would take the logarithm of a
 # difference that has lost its digits. For |x| in [2^-7, 1), where w =
