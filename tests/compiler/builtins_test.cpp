@@ -130,8 +130,8 @@ const ValueCase kValues[] = {
     {"asinh", -2.5, 0, asinhl(-2.5L), 1},     {"asinh", 1.0000000000000002, 0, asinhl((long double)1.0000000000000002), 1},
     {"acosh", 1.5, 0, acoshl(1.5L), 1},       {"acosh", 1.0000000000000002, 0, acoshl((long double)1.0000000000000002), 1},
     // either side of the bounds from which atanh and acosh take the table straight away
-    {"atanh", 0.0078125, 0, atanhl(0.0078125L), 1},
-    {"atanh", -0.0078124999999999991, 0, atanhl((long double)-0.0078124999999999991), 1},
+    {"atanh", 1.0 / 129, 0, atanhl((long double)(1.0 / 129)), 1},
+    {"atanh", -0.0077519379844961231, 0, atanhl((long double)-0.0077519379844961231), 1},
     {"acosh", 1.000244140625, 0, acoshl(1.000244140625L), 1},
     {"acosh", 1.0002441406249998, 0, acoshl((long double)1.0002441406249998), 1},
     {"acosh", 1, 0, 0, 0},                    {"acosh", 2, 0, acoshl(2.0L), 1},

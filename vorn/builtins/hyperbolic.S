@@ -195,7 +195,7 @@ vorn_acosh:                             # x
         jmp     vorn_log1p              # NaN          raised by vorn_log1p's first instruction
 
 # On |x|: near x = -1, ln(1 + 2x/(1-x)) would take the logarithm of a
-# difference that has lost its digits. For |x| in [2^-7, 1), where w =
+# difference that has lost its digits. For |x| in [1/129, 1), where w =
 # 2|x|/(1-|x|) lies in [2^-6, 2^66), ln(1 + w) by the table straight away,
 # without vorn_log1p's tests; below, or from 1 on (the unit's faults), by
 # vorn_log1p.
@@ -211,7 +211,7 @@ vorn_atanh:                             # x
         fdivp   st(1), st               # a/(1-a)      division by zero at a = 1
         jbe     1f                      # a from 1 on, or not a number
         fld     dword ptr [vorn_log_bounds + 76]  # 2^-7 a/(1-a)
-        fucomip st, st(1)               # a/(1-a)      flags: 2^-7 against a/(1-a), as against a
+        fucomip st, st(1)               # a/(1-a)      flags: 2^-7 against a/(1-a), 2^-6 against w
         fadd    st, st(0)               # w            w = 2a/(1-a): doubled last, 2a could overflow
         ja      2f                      # w may be below 2^-6
         fld     dword ptr [vorn_log_bounds + 24]  # 1 w
