@@ -125,6 +125,15 @@ const ValueCase kValues[] = {
     {"asinh", 1e10, 0, asinhl(1e10L), 1},     {"asinh", -1e300, 0, asinhl(-1e300L), 1},
     {"asinh", 4294967296.0, 0, asinhl(4294967296.0L), 1},
     {"asinh", 4294967295.0, 0, asinhl(4294967295.0L), 1},
+    // either side of 1, where asinh turns from ln(1 + w) to ln(a + r)
+    {"asinh", 1, 0, asinhl(1.0L), 1},         {"asinh", -0.99999999999999989, 0, asinhl((long double)-0.99999999999999989), 1},
+    {"asinh", -2.5, 0, asinhl(-2.5L), 1},     {"asinh", 1.0000000000000002, 0, asinhl((long double)1.0000000000000002), 1},
+    {"acosh", 1.5, 0, acoshl(1.5L), 1},       {"acosh", 1.0000000000000002, 0, acoshl((long double)1.0000000000000002), 1},
+    // either side of the bounds from which atanh and acosh take the table straight away
+    {"atanh", 1.0 / 129, 0, atanhl((long double)(1.0 / 129)), 1},
+    {"atanh", -0.0077519379844961231, 0, atanhl((long double)-0.0077519379844961231), 1},
+    {"acosh", 1.000244140625, 0, acoshl(1.000244140625L), 1},
+    {"acosh", 1.0002441406249998, 0, acoshl((long double)1.0002441406249998), 1},
     {"acosh", 1, 0, 0, 0},                    {"acosh", 2, 0, acoshl(2.0L), 1},
     {"acosh", 1.0000001, 0, acoshl((long double)1.0000001), 1},
     {"atanh", 0.5, 0, atanhl(0.5L), 1},       {"atanh", -1e-9, 0, atanhl((long double)-1e-9), 1},
@@ -558,6 +567,9 @@ double ErrorInExtendedUlps(const char* name, long double a, long double got) {
   if (strcmp(name, "sinh") == 0) mpfr_sinh(y, x, MPFR_RNDN);
   if (strcmp(name, "cosh") == 0) mpfr_cosh(y, x, MPFR_RNDN);
   if (strcmp(name, "tanh") == 0) mpfr_tanh(y, x, MPFR_RNDN);
+  if (strcmp(name, "asinh") == 0) mpfr_asinh(y, x, MPFR_RNDN);
+  if (strcmp(name, "acosh") == 0) mpfr_acosh(y, x, MPFR_RNDN);
+  if (strcmp(name, "atanh") == 0) mpfr_atanh(y, x, MPFR_RNDN);
   if (strcmp(name, "ln") == 0) mpfr_log(y, x, MPFR_RNDN);
   if (strcmp(name, "log2") == 0) mpfr_log2(y, x, MPFR_RNDN);
   if (strcmp(name, "log10") == 0) mpfr_log10(y, x, MPFR_RNDN);
@@ -643,6 +655,31 @@ const ExtendedRange kLogarithmRanges[] = {
 
 TEST(Builtins, TheLogarithmsKeepTheUnitsPrecision) {
   ExpectExtendedRangesWithinBounds(kLogarithmRanges, std::size(kLogarithmRanges), true);
+}
+
+// The inverse hyperbolic functions where they hand ln(y + d) to the table
+// straight away, for 64-bit arguments. With e = 2^-64, each rounding off by
+// e of itself at most, and the table's sum within 2^-70 of the logarithm:
+// asinh from 1: r = sqrt(1 + a^2) is off by 2e of itself (a^2, 1 + a^2 and
+// the root), y + d = a + r exactly, so the logarithm's argument by
+// 2e r/(a + r) <= 1.18e and the result, at least 0.88, by 1.18 ulps; acosh
+// from t = 2^-12: s = sqrt(t(t+2)) by 2e, w = t + s by 3e, the result
+// ln(1 + w) by 3e w/(1 + w) <= 3 ulps of it, and the table's 2^-70 is up to
+// 0.71 ulp of a result of 0.022; atanh from 1/129: w = 2a/(1-a) by 2e (1 - a
+// and the division), 2 ulps, and 2^-70 up to 1.01 ulp of 2 atanh(1/129).
+// Then the last rounding: 1/2, or up to 1 for a result moved off a double's
+// midpoint. So 2.2, 4.75 and 4.05.
+const ExtendedRange kInverseHyperbolicRanges[] = {
+    {"asinh", 1, 2, 2.2},           {"asinh", 2, 1e6L, 2.2},
+    {"asinh", 1e6L, 4294967295.0L, 2.2}, {"asinh", -1000, -1, 2.2},
+    {"acosh", 1.000244140625L, 1.01L, 4.75}, {"acosh", 1.01L, 10, 4.75},
+    {"acosh", 10, 4294967295.0L, 4.75},
+    {"atanh", 1.0L / 129, 0.5L, 4.05}, {"atanh", 0.5L, 0.999L, 4.05},
+    {"atanh", -0.999L, -0.5L, 4.05},   {"atanh", 0.999L, 1 - 1e-15L, 4.05},
+};
+
+TEST(Builtins, TheInverseHyperbolicFunctionsKeepTheUnitsPrecision) {
+  ExpectExtendedRangesWithinBounds(kInverseHyperbolicRanges, std::size(kInverseHyperbolicRanges));
 }
 
 // The double a logarithm is stored as is the correctly rounded one, unless

@@ -135,6 +135,8 @@ vorn_log_bounds:
         .quad   0xFFFFFFFFFFFFFC00      # a double's first 43 bits
         .float  4294967296              # 2^32: asinh and acosh take ln 2a from here
         .float  0.5, 0.5, -0.5, -0.5    # atanh's halving, with the sign
+        .float  1, 1, -1, -1            # asinh's sign
+        .float  0.0078125, 0.000244140625  # 2^-7, 2^-12: atanh and acosh take ln(1 + w) by the table from here
 
 # Read by vorn_arctangent, made by scripts/atan_table.sollya.
         .balign 8

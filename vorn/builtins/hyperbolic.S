@@ -110,72 +110,122 @@ vorn_tanh:                              # x
         fchs                            # tanh x for negative x
 4:      ret
 
-# asinh a = ln(1 + w), w = a + a²/(1 + sqrt(1 + a²)), exact near 0; from
-# 2^32 on, where a² could leave the unit's range, ln 2a (off by 1/(4a²)).
+# asinh a from a = 1 as ln(y + d), y + d = a + r exactly, r = sqrt(1 + a²):
+# no division, and r's rounding reaches the result only as r/(a + r) of
+# it. Below 1, where that would lose digits against asinh a itself, as
+# ln(1 + w), w = a + a²/(1 + r), exact near 0. From 2^32 on, where a² could
+# leave the unit's range, ln 2a (off by 1/(4a²)). The sign is put back by a
+# multiplication, not a branch: x's sign changes from call to call.
         .globl  vorn_asinh
 vorn_asinh:                             # x
         fxam                            # C1 = sign of x
-        fnstsw  ax
-        mov     edx, eax                # the sign kept in dh (bit 1) to the end
+        fnstsw  ax                      # kept in ah (bit 1) to the end
         fabs                            # a            a = |x|
+        push    rax                     # the sign, kept across the calls
         fld     dword ptr [vorn_log_bounds + 40]  # 2^32 a
         fucomip st, st(1)               # a            flags: 2^32 against a
-        ja      1f                      # a below 2^32
-        push    rdx                     # the sign, kept across the call
-        call    vorn_ln_twice           # asinh a      a² could leave the unit's range
-        pop     rdx
-        jmp     2f
-1:      fld     st(0)                   # a a
-        fmul    st, st(0)               # a² a
-        fld1                            # 1 a² a
-        fadd    st, st(1)               # 1+a² a² a
+        jbe     3f                      # a from 2^32 on, or not a number
+        fld     dword ptr [vorn_log_bounds + 24]  # 1 a
+        fucomi  st, st(1)               # 1 a          flags: 1 against a
+        ja      1f                      # a below 1
+        fld     st(1)                   # a 1 a
+        fmul    st, st(0)               # a² 1 a
+        faddp   st(1), st               # 1+a² a
+        fsqrt                           # r a
+        fld     st(0)                   # r r a
+        fadd    st, st(2)               # y r a        y = r + a
+        fsub    st(1), st               # y r-y a      exact
+        fxch    st(1)                   # r-y y a
+        faddp   st(2), st               # y d          d = a + r - y, exact: r > a
+        call    vorn_ln_pair            # asinh a
+        jmp     4f
+1:      fld     st(1)                   # a 1 a
+        fmul    st, st(0)               # a² 1 a
+        fadd    st(1), st               # a² 1+a² a
+        fxch    st(1)                   # 1+a² a² a
         fsqrt                           # r a² a
-        fld1                            # 1 r a² a
+        fld     dword ptr [vorn_log_bounds + 24]  # 1 r a² a
         faddp   st(1), st               # 1+r a² a
         fdivp   st(1), st               # a²/(1+r) a
         faddp   st(1), st               # w            asinh a = ln(1 + w)
-        push    rdx                     # the sign, kept across the call
         call    vorn_log1p              # asinh a
-        pop     rdx
-2:      test    dh, 2
-        jz      3f
-        fchs                            # asinh x for negative x
-3:      ret
+        jmp     4f
+3:      call    vorn_ln_twice           # asinh a
+4:      pop     rax
+        and     eax, 0x200              # C1: 0x200 for a negative x, else 0
+        shr     eax, 8
+        fmul    dword ptr [4*rax + vorn_log_bounds + 60]  # asinh x   the sign, exactly
+        ret
 
-# ln(1 + w) with w = t + sqrt(t (t+2)), t = x - 1, exact near x = 1. The
-# square root is taken of t and of t+2 apart: sqrt(t) is the invalid
-# operation for any x below 1, however far, and the product cannot overflow.
+# ln(1 + w) with w = t + sqrt(t (t+2)), t = x - 1 (exact), exact near x = 1,
+# one square root, of t (t+2) rounded once. From t = 2^-12 on, where w is
+# at least 2^-5.5, ln(1 + w) by the table straight away, without
+# vorn_log1p's tests. Below, one test more: below x = 1, where t (t+2) may
+# be positive again, the square root of t alone raises the invalid
+# operation.
+.macro  acosh_w                         # t
+        fld     dword ptr [vorn_log_bounds + 24]  # 1 t
+        fadd    st, st(0)               # 2 t
+        fadd    st, st(1)               # t+2 t
+        fmul    st, st(1)               # t(t+2) t
+        fsqrt                           # s t          s = sqrt(t(t+2))
+        faddp   st(1), st               # w            acosh x = ln(1 + w)
+.endm
+
         .globl  vorn_acosh
 vorn_acosh:                             # x
         fld     dword ptr [vorn_log_bounds + 40]  # 2^32 x
         fucomip st, st(1)               # x            flags: 2^32 against x
         jbe     vorn_ln_twice           # ln 2x, off by 1/(4x²): t + s could overflow (a NaN too)
-        fld1                            # 1 x
-        fsubp   st(1), st               # t            t = x - 1
-        fld     st(0)                   # t t
-        fsqrt                           # √t t         invalid for x < 1
-        fld1                            # 1 √t t
-        fadd    st, st(0)               # 2 √t t
-        fadd    st, st(2)               # t+2 √t t
-        fsqrt                           # √(t+2) √t t
-        fmulp   st(1), st               # s t          s = √(t(t+2))
-        faddp   st(1), st               # w            acosh x = ln(1 + w)
+        fsub    dword ptr [vorn_log_bounds + 24]  # t   t = x - 1
+        fld     dword ptr [vorn_log_bounds + 80]  # 2^-12 t
+        fucomip st, st(1)               # t            flags: 2^-12 against t
+        ja      1f                      # t below 2^-12: w may be below 2^-6, or x below 1
+        acosh_w                         # w
+        fld     dword ptr [vorn_log_bounds + 24]  # 1 w          w from 2^-5.5 to 2^33
+        fadd    st, st(1)               # y w          y = 1 + w
+        fld     dword ptr [vorn_log_bounds + 24]  # 1 y w
+        fsub    st, st(1)               # 1-y y w      exact: y within a factor 2 of 1, or above w
+        faddp   st(2), st               # y d          d = 1 + w - y, exact
+        jmp     vorn_ln_pair            # acosh x
+1:      fldz                            # 0 t
+        fucomip st, st(1)               # t            flags: 0 against t
+        ja      2f                      # x below 1
+        acosh_w                         # w
         jmp     vorn_log1p              # acosh x
+2:      fsqrt                           # NaN          the invalid operation,
+        jmp     vorn_log1p              # NaN          raised by vorn_log1p's first instruction
 
 # On |x|: near x = -1, ln(1 + 2x/(1-x)) would take the logarithm of a
-# difference that has lost its digits.
+# difference that has lost its digits. For |x| in [1/129, 1), where w =
+# 2|x|/(1-|x|) lies in [2^-6, 2^66), ln(1 + w) by the table straight away,
+# without vorn_log1p's tests; below, or from 1 on (the unit's faults), by
+# vorn_log1p.
         .globl  vorn_atanh
 vorn_atanh:                             # x
         fxam                            # C1 = sign of x
         fnstsw  ax                      # kept in ah (bit 1) to the end
         fabs                            # a            a = |x|
-        fld1                            # 1 a
+        push    rax                     # the sign, kept across the call
+        fld     dword ptr [vorn_log_bounds + 24]  # 1 a
+        fucomi  st, st(1)               # 1 a          flags: 1 against a
         fsub    st, st(1)               # 1-a a        exact near a = 1
         fdivp   st(1), st               # a/(1-a)      division by zero at a = 1
-        fadd    st, st(0)               # 2a/(1-a)     doubled last: 2a could overflow
-        push    rax                     # the sign, kept across the call
-        call    vorn_log1p              # 2 atanh a    invalid for a > 1
-        pop     rax
+        jbe     1f                      # a from 1 on, or not a number
+        fld     dword ptr [vorn_log_bounds + 76]  # 2^-7 a/(1-a)
+        fucomip st, st(1)               # a/(1-a)      flags: 2^-7 against a/(1-a), 2^-6 against w
+        fadd    st, st(0)               # w            w = 2a/(1-a): doubled last, 2a could overflow
+        ja      2f                      # w may be below 2^-6
+        fld     dword ptr [vorn_log_bounds + 24]  # 1 w
+        fadd    st, st(1)               # y w          y = 1 + w
+        fld     dword ptr [vorn_log_bounds + 24]  # 1 y w
+        fsub    st, st(1)               # 1-y y w      exact: y within a factor 2 of 1, or above w
+        faddp   st(2), st               # y d          d = 1 + w - y, exact
+        call    vorn_ln_pair            # 2 atanh a
+        jmp     3f
+1:      fadd    st, st(0)               # w
+2:      call    vorn_log1p              # 2 atanh a    invalid for a > 1
+3:      pop     rax
         and     eax, 0x200              # C1: 0x200 for a negative x, else 0
         shr     eax, 8
         fmul    dword ptr [4*rax + vorn_log_bounds + 44]  # atanh x   halved with x's sign, exactly:

@@ -191,7 +191,7 @@
         fld     st(1)                   # uh ul-1/2 uh ul
         fmul    st, st(0)               # uh^2 ul-1/2 uh ul
         fmulp   st(1), st               # q uh ul      q = uh^2 (ul - 1/2)
-        fld1                            # 1 q uh ul
+        fld     dword ptr [vorn_log_bounds + 24]  # 1 q uh ul
         fsub    st, st(2)               # 1-uh q uh ul
         fmulp   st(3), st               # q uh ul(1-uh)
         faddp   st(2), st               # uh v         v = ul - uh^2/2 - uh ul + uh^2 ul
@@ -299,10 +299,10 @@ vorn_log1p:
         fucomip st, st(1)               # c w          flags: |w| against c
         fstp    st(0)                   # w
         jb      7f                      # |w| below 2^-6 (or w not a number)
-        fld1                            # 1 w
+        fld     dword ptr [vorn_log_bounds + 24]  # 1 w
         fadd    st, st(1)               # y w          y = 1 + w
         log_in_range 8f                 # (an infinite y would make d a NaN)
-        fld1                            # 1 y w
+        fld     dword ptr [vorn_log_bounds + 24]  # 1 y w
         fsub    st, st(1)               # 1-y y w      exact for w below 2^64
         faddp   st(2), st               # y d          d = 1 + w - y
         log_row_bits
@@ -336,7 +336,7 @@ vorn_ln:                                # x
         xor     edx, edx
 6:      log_by_table vorn_ln_base, kLnColumn
         jmp     9f
-7:      fld1                            # 1 x
+7:      fld     dword ptr [vorn_log_bounds + 24]  # 1 x
         fsubp   st(1), st               # w
         log1p_tail 0                    # t w          t = ln(1+w) - w
         fnstcw  word ptr [rsp+12]       # the caller's control word
@@ -362,6 +362,20 @@ vorn_ln:                                # x
         jmp     9f
 8:      log_rare 6b, 9f, fldln2
 9:      unframe
+        ret
+
+# ln(y + d) for y in [1, 2^1021) and d below an ulp of y (what y left out
+# of a sum), for asinh, acosh and atanh: the table's way with d taken in
+# with the rest of y, no tests on the way.            y d
+# In ST0 y, ST1 d, out ST0 ln(y + d); two x87 registers beyond them; eax,
+# ecx, edx, xmm0 to xmm7 and flags changed.
+        .globl  vorn_ln_pair
+vorn_ln_pair:
+        frame
+        log_row_bits
+        xor     edx, edx
+        log_by_table vorn_ln_base, kLnColumn, 1
+        unframe
         ret
 
 # ln 2a, for asinh a and acosh a from a = 2^32 on, where they differ from it
