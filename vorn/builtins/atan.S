@@ -5,29 +5,112 @@
 
         .text
 
+# asin x = atan2(x, c) and acos x = atan2(c, x) with c = sqrt(1 - x^2), by
+# the arctangent's table but with one division: for m and M the smaller and
+# the larger of |x| and c, a = m/M, row j and t = (a - j/256)/(1 + a j/256)
+# = (m - (j/256) M)/(M + (j/256) m), with j from vorn_arcsine_rows by
+# w = min(x^2, 1 - x^2), known long before c (a = sqrt(w/(1 - w))): the
+# rows keep |t| below 2^-8.9 and m - (j/256) M exact. The row's sign goes
+# into t's numerator, off the chain.
+#   [rsp]  w as a single
+        .set    kArcsineFirstCell, (127 - 18) * 256  # w's bits >> 15 at 2^-18: row 0
+
         .globl  vorn_asin
 vorn_asin:                              # x
-        call    vorn_cosine_of_sine     # c x
-        jmp     vorn_arctangent         # atan2(x, c)
+        fldz                            # 0 x
+        fucomip st, st(1)               # x            ZF alone: x is 0
+        jp      1f
+        je      2f                      # asin(+-0) = +-0: the way below gives +0 for -0
+1:      xor     ecx, ecx                # asin's rows
+        jmp     vorn_arcsine
+2:      ret
 
         .globl  vorn_acos
 vorn_acos:                              # x
-        call    vorn_cosine_of_sine     # c x
-        fxch    st(1)                   # x c
-        jmp     vorn_arctangent         # atan2(c, x)
-
-# The cosine that goes with the sine x, sqrt(1-x) sqrt(1+x), pushed above
-# x; shared by asin and acos. Two roots rather than the root of a product:
-# for any |x| > 1 one of them is the invalid operation, and nothing can
-# overflow on the way.
-vorn_cosine_of_sine:                    # x
+        mov     ecx, 4                  # acos's rows
+                                        # falls through
+# x in ST0, ecx 0 for asin, 4 for acos.
+vorn_arcsine:                           # x
+        push    rax
+        push    rax                     # 8 bytes at [rsp]
+        fxam                            # C1: the sign
+        fnstsw  ax
+        shr     eax, 8
+        and     eax, 2                  # 2 where x < 0
+        or      ecx, eax
         fld1                            # 1 x
         fsub    st, st(1)               # 1-x x
         fsqrt                           # √(1-x) x     invalid for x > 1
         fld1                            # 1 √(1-x) x
         fadd    st, st(2)               # 1+x √(1-x) x
         fsqrt                           # √(1+x) √(1-x) x    invalid for x < -1
-        fmulp   st(1), st               # c x
+        fmulp   st(1), st               # c x          two roots: nothing overflows
+        fxch    st(1)                   # x c
+        fabs                            # X c          X = |x|
+        fld1                            # 1 X c
+        fucomi  st, st(1)               # CF: 1 < X, or X a NaN
+        fcmovnb st, st(1)               # min(1, X) X c    1 for a NaN: w stays in the rows
+        fmul    st, st(0)               # v X c        v = x^2
+        fld1                            # 1 v X c
+        fsub    st, st(1)               # u v X c      u = 1 - v
+        fucomi  st, st(1)               # CF: u < v, that is c < X
+        fcmovnb st, st(1)               # w v X c      w = min(u, v)
+        fstp    st(1)                   # w X c
+        setb    al
+        movzx   eax, al                 # s: 1 where c < X
+        or      ecx, eax                # the index of the quadrant row
+        fstp    dword ptr [rsp]         # X c
+        mov     edx, dword ptr [rsp]    # w's bits
+        shr     edx, 15                 # its exponent and 8 bits of fraction
+        xor     eax, eax
+        sub     edx, kArcsineFirstCell
+        cmovs   edx, eax                # below 2^-18: row 0
+        movzx   edx, word ptr [2*rdx + vorn_arcsine_rows]  # j
+        add     edx, edx                # the row in quadwords
+        movzx   eax, byte ptr [rcx + vorn_arcsine_quadrants]
+        lea     eax, [rax + 2*rax]      # the quadrant row in quadwords
+        test    cl, 1                   # ZF clear: s
+        fld     st(0)                   # X X c
+        fcmovne st, st(2)               # m X c        m = s ? c : X
+        fxch    st(2)                   # c X m
+        fcmovne st, st(1)               # M X m        M = s ? X : c
+        fstp    st(1)                   # M m
+        fld     dword ptr [2*rdx + vorn_atan_points]  # k M m      k = j/256
+        fld     qword ptr [8*rax + vorn_atan_quadrants + 16]  # g k M m   g = the row's sign
+        fld     st(0)                   # g g k M m
+        fmul    st, st(2)               # gk g k M m
+        fmul    st, st(3)               # gkM g k M m
+        fxch    st(1)                   # g gkM k M m
+        fmul    st, st(4)               # gm gkM k M m
+        fsubrp  st(1), st               # N k M m      N = g(m - kM), exact
+        fxch    st(1)                   # k N M m
+        fmulp   st(3), st               # N M km
+        fxch    st(1)                   # M N km
+        faddp   st(2), st               # N D          D = M + km
+        fdivrp  st(1), st               # t            g (a - k)/(1 + a k)
+        fld     st(0)                   # t t
+        fmul    st, st(0)               # z t          z = t^2
+        fld     st(0)                   # z z t
+        fmul    st, st(2)               # tz z t
+        fld     st(1)                   # z tz z t
+        fmul    st, st(2)               # z^2 tz z t
+        fmul    qword ptr [vorn_atan_series + 16]  # -z^2/7 tz z t
+        fxch    st(2)                   # z tz -z^2/7 t
+        fmul    qword ptr [vorn_atan_series + 8]   # z/5 tz -z^2/7 t
+        fadd    qword ptr [vorn_atan_series]       # z/5-1/3 tz -z^2/7 t
+        faddp   st(2), st               # tz Q t
+        fmulp   st(1), st               # t^3 Q  t
+        fld     qword ptr [8*rdx + vorn_atan_table + 8]   # l . t   l = low part of atan k
+        fmul    qword ptr [8*rax + vorn_atan_quadrants + 16]  # gl . t
+        fadd    qword ptr [8*rax + vorn_atan_quadrants + 8]   # gl + off low . t
+        faddp   st(1), st               # t^3 Q + gl + off low, t
+        faddp   st(1), st               # g atan t + gl + off low
+        fld     qword ptr [8*rdx + vorn_atan_table]  # h .   h = high part of atan k
+        fmul    qword ptr [8*rax + vorn_atan_quadrants + 16]  # gh .
+        fadd    qword ptr [8*rax + vorn_atan_quadrants]       # off + gh .   exact
+        faddp   st(1), st               # asin x or acos x
+        pop     rcx
+        pop     rcx
         ret
 
 # atan2(x, 1), with x's class alone to look at: 1 is neither 0, nor an

@@ -4,6 +4,9 @@
 
 #include "vorn/builtins/shared.inc"
 
+        .globl  vorn_arcsine_quadrants
+        .globl  vorn_arcsine_rows
+        .globl  vorn_atan_points
         .globl  vorn_atan_quadrants
         .globl  vorn_atan_series
         .globl  vorn_atan_table
@@ -138,6 +141,14 @@ vorn_log_bounds:
 # Read by vorn_arctangent, made by scripts/atan_table.sollya.
         .balign 8
 #include "vorn/builtins/atan_table.inc"
+
+# Read by asin and acos, made by scripts/arcsine_rows.sollya.
+        .balign 8
+#include "vorn/builtins/arcsine_rows.inc"
+# asin's and acos's row of vorn_atan_quadrants by 4 (acos) + 2 (x < 0) + s
+# (s: |x| larger than sqrt(1 - x^2)): asin atan2(x, c), acos atan2(c, x).
+vorn_arcsine_quadrants:
+        .byte   0, 1, 4, 5, 1, 0, 3, 2
 
 # Read by vorn_cbrt, made by scripts/cbrt_table.sollya.
         .balign 8
