@@ -14,6 +14,7 @@
 # into t's numerator, off the chain.
 #   [rsp]  w as a single
         .set    kArcsineFirstCell, (127 - 18) * 256  # w's bits >> 15 at 2^-18: row 0
+        .set    kArcsineCells, 17 * 256 + 1          # rows of vorn_arcsine_rows
 
         .globl  vorn_asin
 vorn_asin:                              # x
@@ -40,31 +41,33 @@ vorn_arcsine:                           # x
         or      ecx, eax
         fld1                            # 1 x
         fsub    st, st(1)               # 1-x x
-        fsqrt                           # √(1-x) x     invalid for x > 1
-        fld1                            # 1 √(1-x) x
-        fadd    st, st(2)               # 1+x √(1-x) x
-        fsqrt                           # √(1+x) √(1-x) x    invalid for x < -1
-        fmulp   st(1), st               # c x          two roots: nothing overflows
-        fxch    st(1)                   # x c
-        fabs                            # X c          X = |x|
-        fld1                            # 1 X c
-        fucomi  st, st(1)               # CF: 1 < X, or X a NaN
-        fcmovnb st, st(1)               # min(1, X) X c    1 for a NaN: w stays in the rows
-        fmul    st, st(0)               # v X c        v = x^2
-        fld1                            # 1 v X c
-        fsub    st, st(1)               # u v X c      u = 1 - v
-        fucomi  st, st(1)               # CF: u < v, that is c < X
-        fcmovnb st, st(1)               # w v X c      w = min(u, v)
+        fld     st(0)                   # 1-x 1-x x
+        fsqrt                           # √(1-x) 1-x x     invalid for x > 1
+        fld1                            # 1 √(1-x) 1-x x
+        fadd    st, st(3)               # 1+x √(1-x) 1-x x
+        fmul    st(2), st               # 1+x √(1-x) u x   u = 1 - x^2
+        fsqrt                           # √(1+x) √(1-x) u x    invalid for x < -1
+        fmulp   st(1), st               # c u x        two roots: nothing overflows
+        fxch    st(2)                   # x u c        for |x| > 1 the invalid operation
+        fld     st(0)                   #              is raised before x^2 overflows
+        fmul    st, st(1)               # v x u c      v = x^2
+        fxch    st(1)                   # x v u c
+        fabs                            # X v u c      X = |x|
+        fld     dword ptr [vorn_arcsine_side]  # 1/√2 X v u c
+        fucomip st, st(1)               # CF: 1/√2 < X, or X a NaN
+        fxch    st(2)                   # u v X c
+        fcmovnb st, st(1)               # w v X c      w = s ? u : v: min(u, v), near enough
         fstp    st(1)                   # w X c
         setb    al
-        movzx   eax, al                 # s: 1 where c < X
+        movzx   eax, al                 # s: 1 where X is the larger
         or      ecx, eax                # the index of the quadrant row
         fstp    dword ptr [rsp]         # X c
         mov     edx, dword ptr [rsp]    # w's bits
         shr     edx, 15                 # its exponent and 8 bits of fraction
         xor     eax, eax
         sub     edx, kArcsineFirstCell
-        cmovs   edx, eax                # below 2^-18: row 0
+        cmp     edx, kArcsineCells
+        cmovae  edx, eax                # below 2^-18: row 0; a NaN's too
         movzx   edx, word ptr [2*rdx + vorn_arcsine_rows]  # j
         add     edx, edx                # the row in quadwords
         movzx   eax, byte ptr [rcx + vorn_arcsine_quadrants]
@@ -75,16 +78,15 @@ vorn_arcsine:                           # x
         fxch    st(2)                   # c X m
         fcmovne st, st(1)               # M X m        M = s ? X : c
         fstp    st(1)                   # M m
-        fld     dword ptr [2*rdx + vorn_atan_points]  # k M m      k = j/256
-        fld     qword ptr [8*rax + vorn_atan_quadrants + 16]  # g k M m   g = the row's sign
-        fld     st(0)                   # g g k M m
-        fmul    st, st(2)               # gk g k M m
-        fmul    st, st(3)               # gkM g k M m
-        fxch    st(1)                   # g gkM k M m
-        fmul    st, st(4)               # gm gkM k M m
-        fsubrp  st(1), st               # N k M m      N = g(m - kM), exact
-        fxch    st(1)                   # k N M m
-        fmulp   st(3), st               # N M km
+        fld     qword ptr [8*rax + vorn_atan_quadrants + 16]  # g M m   g = the row's sign
+        fld     st(0)                   # g g M m
+        fmul    st, st(2)               # gM g M m
+        fxch    st(1)                   # g gM M m
+        fmul    st, st(3)               # gm gM M m
+        fld     dword ptr [2*rdx + vorn_atan_points]  # k gm gM M m   k = j/256
+        fmul    st(2), st               # k gm kgM M m
+        fmulp   st(4), st               # gm kgM M km
+        fsubrp  st(1), st               # N M km       N = g(m - kM), exact
         fxch    st(1)                   # M N km
         faddp   st(2), st               # N D          D = M + km
         fdivrp  st(1), st               # t            g (a - k)/(1 + a k)

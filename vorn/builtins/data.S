@@ -6,6 +6,7 @@
 
         .globl  vorn_arcsine_quadrants
         .globl  vorn_arcsine_rows
+        .globl  vorn_arcsine_side
         .globl  vorn_atan_points
         .globl  vorn_atan_quadrants
         .globl  vorn_atan_series
@@ -149,6 +150,9 @@ vorn_log_bounds:
 # (s: |x| larger than sqrt(1 - x^2)): asin atan2(x, c), acos atan2(c, x).
 vorn_arcsine_quadrants:
         .byte   0, 1, 4, 5, 1, 0, 3, 2
+# Above this |x| asin and acos take sqrt(1 - x^2) as the smaller operand.
+vorn_arcsine_side:
+        .long   0x3F3504F3              # 1/√2 as a single
 
 # Read by vorn_cbrt, made by scripts/cbrt_table.sollya.
         .balign 8
