@@ -41,21 +41,21 @@ vorn_arcsine:                           # x
         or      ecx, eax
         fld1                            # 1 x
         fsub    st, st(1)               # 1-x x
-        fld     st(0)                   # 1-x 1-x x
-        fsqrt                           # √(1-x) 1-x x     invalid for x > 1
-        fld1                            # 1 √(1-x) 1-x x
-        fadd    st, st(3)               # 1+x √(1-x) 1-x x
-        fmul    st(2), st               # 1+x √(1-x) u x   u = 1 - x^2
-        fsqrt                           # √(1+x) √(1-x) u x    invalid for x < -1
-        fmulp   st(1), st               # c u x        two roots: nothing overflows
-        fxch    st(2)                   # x u c        for |x| > 1 the invalid operation
-        fld     st(0)                   #              is raised before x^2 overflows
-        fmul    st, st(1)               # v x u c      v = x^2
-        fxch    st(1)                   # x v u c
-        fabs                            # X v u c      X = |x|
-        fld     dword ptr [vorn_arcsine_side]  # 1/√2 X v u c
-        fucomip st, st(1)               # CF: 1/√2 < X, or X a NaN
-        fxch    st(2)                   # u v X c
+        fsqrt                           # √(1-x) x     invalid for x > 1
+        fld1                            # 1 √(1-x) x
+        fadd    st, st(2)               # 1+x √(1-x) x
+        fsqrt                           # √(1+x) √(1-x) x    invalid for x < -1
+        fmulp   st(1), st               # c x          two roots: nothing overflows
+        fxch    st(1)                   # x c
+        fabs                            # X c          X = |x|
+        fld1                            # 1 X c
+        fucomi  st, st(1)               # CF: 1 < X, or X a NaN
+        fcmovnb st, st(1)               # min(1, X) X c    1 for a NaN: nothing overflows
+        fmul    st, st(0)               # v X c        v = x^2
+        fld     dword ptr [vorn_arcsine_side]  # 1/√2 v X c
+        fucomip st, st(2)               # v X c        CF: 1/√2 < X, or X a NaN
+        fld1                            # 1 v X c
+        fsub    st, st(1)               # u v X c      u = 1 - v
         fcmovnb st, st(1)               # w v X c      w = s ? u : v: min(u, v), near enough
         fstp    st(1)                   # w X c
         setb    al
@@ -80,16 +80,15 @@ vorn_arcsine:                           # x
         fstp    st(1)                   # M m
         fld     qword ptr [8*rax + vorn_atan_quadrants + 16]  # g M m   g = the row's sign
         fld     st(0)                   # g g M m
-        fmul    st, st(2)               # gM g M m
-        fxch    st(1)                   # g gM M m
-        fmul    st, st(3)               # gm gM M m
-        fld     dword ptr [2*rdx + vorn_atan_points]  # k gm gM M m   k = j/256
-        fmul    st(2), st               # k gm kgM M m
-        fmulp   st(4), st               # gm kgM M km
-        fsubrp  st(1), st               # N M km       N = g(m - kM), exact
-        fxch    st(1)                   # M N km
-        faddp   st(2), st               # N D          D = M + km
-        fdivrp  st(1), st               # t            g (a - k)/(1 + a k)
+        fmul    st, st(3)               # gm g M m
+        fxch    st(1)                   # g gm M m
+        fmul    st, st(2)               # gM gm M m
+        fmul    dword ptr [2*rdx + vorn_atan_points]  # kgM gm M m   k = j/256
+        fsubp   st(1), st               # N M m        N = g(m - kM), exact
+        fxch    st(2)                   # m M N
+        fmul    dword ptr [2*rdx + vorn_atan_points]  # km M N
+        faddp   st(1), st               # D N          D = M + km
+        fdivp   st(1), st               # t            g (a - k)/(1 + a k)
         fld     st(0)                   # t t
         fmul    st, st(0)               # z t          z = t^2
         fld     st(0)                   # z z t
