@@ -30,7 +30,10 @@ vorn_asin:                              # x
 vorn_acos:                              # x
         mov     ecx, 4                  # acos's rows
                                         # falls through
-# x in ST0, ecx 0 for asin, 4 for acos.
+# x in ST0, ecx 0 for asin, 4 for acos. c from one root of (1 - X)(1 + X)/4,
+# good to about 2^-64 where two roots and their product were off by up to
+# three roundings; the root of 1 - X before it raises the invalid operation
+# for |x| > 1 ahead of anything the product could raise.
 vorn_arcsine:                           # x
         push    rax
         push    rax                     # 8 bytes at [rsp]
@@ -39,29 +42,33 @@ vorn_arcsine:                           # x
         shr     eax, 8
         and     eax, 2                  # 2 where x < 0
         or      ecx, eax
-        fld1                            # 1 x
-        fsub    st, st(1)               # 1-x x
-        fsqrt                           # √(1-x) x     invalid for x > 1
-        fld1                            # 1 √(1-x) x
-        fadd    st, st(2)               # 1+x √(1-x) x
-        fsqrt                           # √(1+x) √(1-x) x    invalid for x < -1
-        fmulp   st(1), st               # c x          two roots: nothing overflows
-        fxch    st(1)                   # x c
-        fabs                            # X c          X = |x|
-        fld1                            # 1 X c
-        fucomi  st, st(1)               # CF: 1 < X, or X a NaN
-        fcmovnb st, st(1)               # min(1, X) X c    1 for a NaN: nothing overflows
-        fmul    st, st(0)               # v X c        v = x^2
-        fld     dword ptr [vorn_arcsine_side]  # 1/√2 v X c
-        fucomip st, st(2)               # v X c        CF: 1/√2 < X, or X a NaN
-        fld1                            # 1 v X c
-        fsub    st, st(1)               # u v X c      u = 1 - v
-        fcmovnb st, st(1)               # w v X c      w = s ? u : v: min(u, v), near enough
-        fstp    st(1)                   # w X c
+        fabs                            # X            X = |x|
+        fld1                            # 1 X
+        fsub    st, st(1)               # 1-X X
+        fld     st(0)                   # 1-X 1-X X
+        fsqrt                           # √(1-X) 1-X X     invalid for |x| > 1, before
+        fstp    st(0)                   # 1-X X        (1-X)(1+X) might overflow
+        fld1                            # 1 1-X X
+        fadd    st, st(2)               # 1+X 1-X X
+        fmul    dword ptr [vorn_arcsine_side + 4]  # (1+X)/4 1-X X
+        fmulp   st(1), st               # c^2/4 X
+        fsqrt                           # c/2 X
+        fadd    st, st(0)               # c X          c = √(1-x^2)
+        fld1                            # 1 c X
+        fucomi  st, st(2)               # CF: 1 < X, or X a NaN
+        fcmovnb st, st(2)               # Xc c X       Xc = min(1, X), 1 for a NaN
+        fmul    st, st(0)               # v c X        v = x^2
+        fld     dword ptr [vorn_arcsine_side]  # 1/√2 v c X
+        fucomip st, st(3)               # v c X        CF: 1/√2 < X, or X a NaN
+        fld1                            # 1 v c X
+        fsub    st, st(1)               # u v c X      u = 1 - v
+        fcmovnb st, st(1)               # w v c X      w = s ? u : v: min(u, v), near enough
+        fstp    st(1)                   # w c X
         setb    al
         movzx   eax, al                 # s: 1 where X is the larger
         or      ecx, eax                # the index of the quadrant row
-        fstp    dword ptr [rsp]         # X c
+        fstp    dword ptr [rsp]         # c X
+        fxch    st(1)                   # X c
         mov     edx, dword ptr [rsp]    # w's bits
         shr     edx, 15                 # its exponent and 8 bits of fraction
         xor     eax, eax

@@ -150,9 +150,10 @@ vorn_log_bounds:
 # (s: |x| larger than sqrt(1 - x^2)): asin atan2(x, c), acos atan2(c, x).
 vorn_arcsine_quadrants:
         .byte   0, 1, 4, 5, 1, 0, 3, 2
-# Above this |x| asin and acos take sqrt(1 - x^2) as the smaller operand.
+# Above this |x| asin and acos take sqrt(1 - x^2) as the smaller operand;
+# and the quarter they take the root of (1 - x^2)/4 with.
 vorn_arcsine_side:
-        .long   0x3F3504F3              # 1/√2 as a single
+        .long   0x3F3504F3, 0x3E800000  # 1/√2, 1/4 as singles
 
 # Read by vorn_cbrt, made by scripts/cbrt_table.sollya.
         .balign 8
