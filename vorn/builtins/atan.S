@@ -96,6 +96,8 @@ vorn_arcsine:                           # x
         fmul    dword ptr [2*rdx + vorn_atan_points]  # km M N
         faddp   st(1), st               # D N          D = M + km
         fdivp   st(1), st               # t            g (a - k)/(1 + a k)
+# From here on atan too: t, edx 2j, eax the quadrant row in quadwords.
+vorn_arcsine_series:                    # t
         fld     st(0)                   # t t
         fmul    st, st(0)               # z t          z = t^2
         fld     st(0)                   # z z t
@@ -121,19 +123,76 @@ vorn_arcsine:                           # x
         pop     rcx
         ret
 
-# atan2(x, 1), with x's class alone to look at: 1 is neither 0, nor an
-# infinity, nor a NaN.
+# atan x = atan2(x, 1) by asin's way with c = 1: m and M are |x| and 1, the
+# cell |x|'s own (vorn_arctangent_rows, after asin's), one division;
+# infinities and NaNs through the unit's fpatan, and +-0 as it is.
+        .set    kArctangentFirstCell, (127 - 9) * 256  # |x|'s bits >> 15 at 2^-9
+        .set    kArctangentCells, 18 * 256             # up to 2^9
         .globl  vorn_atan
 vorn_atan:                              # x
         fxam                            # C1: the sign; C0: infinity or NaN
-        fnstsw  ax                      # x's class, as y's in vorn_arctangent
-        fld1                            # 1 x
+        fnstsw  ax
         test    ah, 1                   # C0
         jnz     1f
-        xor     edx, edx                # 1's class: positive
-        jmp     vorn_arctangent_of_finite  # atan2(x, 1)
-1:      fpatan                          # atan x       an infinity or a NaN
-        ret
+        fldz                            # 0 x
+        fucomip st, st(1)               # x            ZF: x is 0
+        je      2f
+        push    rax
+        push    rax                     # 8 bytes at [rsp]
+        shr     eax, 8
+        and     eax, 2                  # 2 where x < 0
+        mov     ecx, eax
+        fabs                            # X
+        fld1                            # 1 X
+        fucomi  st, st(1)               # CF: 1 < X
+        setb    al
+        movzx   eax, al                 # s: 1 where X is the larger
+        or      ecx, eax                # the index of the quadrant row, as asin's
+        fld     dword ptr [vorn_arcsine_side + 8]  # 2^10 1 X
+        fucomi  st, st(2)               # CF: 2^10 < X
+        fcmovnb st, st(2)               # Xc 1 X       Xc = min(2^10, X): a single
+        fstp    dword ptr [rsp]         # 1 X
+        fxch    st(1)                   # X 1
+        mov     edx, dword ptr [rsp]    # Xc's bits
+        shr     edx, 15                 # its exponent and 8 bits of fraction
+        xor     eax, eax
+        sub     edx, kArctangentFirstCell
+        cmp     edx, kArctangentCells
+        lea     edx, [rdx + kArcsineCells]  # atan's cells follow asin's
+        cmovae  edx, eax                # outside 2^-9 to 2^9: row 0 (j = 0)
+        movzx   edx, word ptr [2*rdx + vorn_arcsine_rows]  # j
+        add     edx, edx                # the row in quadwords
+        movzx   eax, byte ptr [rcx + vorn_arcsine_quadrants]
+        lea     eax, [rax + 2*rax]      # the quadrant row in quadwords
+        test    cl, 1                   # ZF clear: s
+        fld     st(0)                   # X X 1
+        fcmovne st, st(2)               # m X 1        m = s ? 1 : X
+        fxch    st(2)                   # 1 X m
+        fcmovne st, st(1)               # M X m        M = s ? X : 1
+        fstp    st(1)                   # M m
+# kM in two parts, so that m - kM is exact: M's first 53 bits times k (9
+# bits) and the rest times k, which is below 2^-53 of it.
+        fld     dword ptr [vorn_arcsine_side + 8]  # 2^10 M m
+        fucomi  st, st(1)               # CF: 2^10 < M
+        fcmovnb st, st(1)               # Mc M m       Mc = min(2^10, M): k is 0 beyond
+        fmul    qword ptr [8*rax + vorn_atan_quadrants + 16]  # gMc M m   g = the row's sign
+        fst     qword ptr [rsp]         #              gMh: gMc to 53 bits
+        fsub    qword ptr [rsp]         # gMl M m      exact
+        fmul    dword ptr [2*rdx + vorn_atan_points]  # kgMl M m   k = j/256
+        fld     dword ptr [2*rdx + vorn_atan_points]  # k kgMl M m
+        fmul    st, st(3)               # km kgMl M m
+        faddp   st(2), st               # kgMl D m     D = M + km
+        fxch    st(2)                   # m D kgMl
+        fmul    qword ptr [8*rax + vorn_atan_quadrants + 16]  # gm D kgMl
+        fld     dword ptr [2*rdx + vorn_atan_points]  # k gm D kgMl
+        fmul    qword ptr [rsp]         # kgMh gm D kgMl   exact
+        fsubp   st(1), st               # gm-kgMh D kgMl   exact
+        fsubrp  st(2), st               # D N          N = g(m - kM)
+        fdivp   st(1), st               # t
+        jmp     vorn_arcsine_series
+1:      fld1                            # 1 x
+        fpatan                          # atan x       an infinity or a NaN
+2:      ret
 
 # atan2(y, x) as the unit's fpatan gives it, but for finite operands not
 # both 0 from a table of our own: with a = min(|x|, |y|) / max(|x|, |y|),
@@ -165,7 +224,6 @@ vorn_arctangent:                        # x y
         or      ecx, edx
         test    ecx, 0x0400             # C2 of neither: both 0
         jz      2f
-vorn_arctangent_of_finite:              # x y          eax y's class, edx x's
 1:      push    rax
         push    rax
         push    rax

@@ -143,7 +143,7 @@ vorn_log_bounds:
         .balign 8
 #include "vorn/builtins/atan_table.inc"
 
-# Read by asin and acos, made by scripts/arcsine_rows.sollya.
+# Read by asin, acos and atan, made by scripts/arcsine_rows.sollya.
         .balign 8
 #include "vorn/builtins/arcsine_rows.inc"
 # asin's and acos's row of vorn_atan_quadrants by 4 (acos) + 2 (x < 0) + s
@@ -154,6 +154,7 @@ vorn_arcsine_quadrants:
 # and the quarter they take the root of (1 - x^2)/4 with.
 vorn_arcsine_side:
         .long   0x3F3504F3, 0x3E800000  # 1/√2, 1/4 as singles
+        .long   0x44800000              # 2^10: atan's |x| held within a single's range
 
 # Read by vorn_cbrt, made by scripts/cbrt_table.sollya.
         .balign 8
