@@ -575,6 +575,8 @@ double ErrorInExtendedUlps(const char* name, long double a, long double got) {
   if (strcmp(name, "log10") == 0) mpfr_log10(y, x, MPFR_RNDN);
   if (strcmp(name, "tan") == 0) mpfr_tan(y, x, MPFR_RNDN);
   if (strcmp(name, "cot") == 0) mpfr_cot(y, x, MPFR_RNDN);
+  if (strcmp(name, "asin") == 0) mpfr_asin(y, x, MPFR_RNDN);
+  if (strcmp(name, "acos") == 0) mpfr_acos(y, x, MPFR_RNDN);
   mpfr_set_ld(g, got, MPFR_RNDN);
   mpfr_sub(g, g, y, MPFR_RNDN);
   mpfr_mul_2si(g, g, 64 - mpfr_get_exp(y), MPFR_RNDN);  // y = m 2^e, 1/2 <= m < 1
@@ -625,6 +627,31 @@ void ExpectExtendedRangesWithinBounds(const ExtendedRange* ranges, size_t count,
 
 TEST(Builtins, TheExpFamilyTanAndCotKeepTheUnitsPrecision) {
   ExpectExtendedRangesWithinBounds(kExtendedRanges, std::size(kExtendedRanges));
+}
+
+// asin and acos pick the arctangent's row from x^2 or 1 - x^2 and the side
+// (which of |x| and sqrt(1 - x^2) is the smaller) from |x| against 1/sqrt(2):
+// where a row or the side changes, a row that does not fit the arctangent
+// would leave the series far off. Across the switch of sides, where the rows
+// start (x^2 or 1 - x^2 near 2^-18) and end (near 1/2), next to 1 and -1,
+// tiny, and over the whole domain; the bounds are the value check's: the
+// root is good to about 3.5 ulps of 64 bits, the rest to 2^-70.
+const ExtendedRange kArcsineRanges[] = {
+    {"asin", -1 + 1e-15L, 1 - 1e-15L, 3.5},     {"acos", -1 + 1e-15L, 1 - 1e-15L, 4},
+    {"asin", 0.7070L, 0.7072L, 3.5},            {"acos", 0.7070L, 0.7072L, 4},
+    {"asin", -0.7072L, -0.7070L, 3.5},          {"acos", -0.7072L, -0.7070L, 4},
+    {"asin", 0x1p-9L * 0.99L, 0x1p-9L * 1.01L, 3.5},
+    {"acos", -0x1p-9L * 1.01L, -0x1p-9L * 0.99L, 4},
+    {"asin", 1 - 0x1p-19L * 1.01L, 1 - 0x1p-19L * 0.99L, 3.5},
+    {"acos", 1 - 0x1p-19L * 1.01L, 1 - 0x1p-19L * 0.99L, 4},
+    {"acos", -1 + 0x1p-19L * 0.99L, -1 + 0x1p-19L * 1.01L, 4},
+    {"asin", 1 - 1e-12L, 1 - 1e-15L, 3.5},      {"acos", 1 - 1e-12L, 1 - 1e-15L, 4},
+    {"acos", -1 + 1e-15L, -1 + 1e-12L, 4},
+    {"asin", -1e-10L, 1e-10L, 3.5},             {"acos", -1e-10L, 1e-10L, 4},
+};
+
+TEST(Builtins, ArcsinesKeepTheUnitsPrecision) {
+  ExpectExtendedRangesWithinBounds(kArcsineRanges, std::size(kArcsineRanges));
 }
 
 // The same for the logarithms, whose table's way takes a 64-bit x as a

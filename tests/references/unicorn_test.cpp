@@ -267,7 +267,8 @@ TEST_F(UnicornTest, RoutinesGiveTheNativeResult) {
 // double or from its 80 bits; cbrt in and beyond the double range and on
 // denormals; the logarithms' table, their way near 1 and fxtract's beyond
 // the double range; ln(1 + w) on either side of 2^-6 and ln 2a for the
-// inverse hyperbolic functions).
+// inverse hyperbolic functions; asin and acos on either side of 1/sqrt 2,
+// atan on either side of 1 and beyond its rows).
 TEST_F(UnicornTest, KernelsWithoutMicrocodeGiveTheNativeBits) {
   const char* const kTexts[] = {
       "exp(x)",           "exp(-x*700)",        "exp(x*800)/exp(x*799)", "exp(-x*9000)*exp(x*8999)",
@@ -278,7 +279,8 @@ TEST_F(UnicornTest, KernelsWithoutMicrocodeGiveTheNativeBits) {
       "tan(x*2)",         "tan(x*1e22)",        "cot(x/3)",           "cot(x*2)",
       "cot(x*1e300)",     "tan(x*3.14159)",     "cot(x*1.5707963)",   "tan(x*1e-200)",
       "cot(x*1e-200)",    "atan(x*3)",          "atan2(x, -0.3)",     "asin(x/2)",
-      "acos(x/2)",        "pow(abs(x)*1.37, 2.5)", "pow(x*57.4389, -64)", "pow(x+1, 30)",
+      "acos(x/2)",        "asin(x*0.9)",        "acos(x*0.9)",        "atan(x*300)",
+      "atan(x*1e5)",      "pow(abs(x)*1.37, 2.5)", "pow(x*57.4389, -64)", "pow(x+1, 30)",
       "pow(abs(x)*1e200, 1.5)", "pow(abs(x)/3+1, 7.5)", "pow(abs(x)+2, x/3)",
       "pow(abs(x)*1e300*1e300, 0.001)", "pow(abs(x)*1e-310, 0.9)",
       "cbrt(x*7)",        "cbrt(x*1e200)",      "cbrt(x*1e-310)",     "cbrt(x*1e300*1e300)",

@@ -4,6 +4,10 @@
 
 #include "vorn/builtins/shared.inc"
 
+        .globl  vorn_arcsine_quadrants
+        .globl  vorn_arcsine_rows
+        .globl  vorn_arcsine_side
+        .globl  vorn_atan_points
         .globl  vorn_atan_quadrants
         .globl  vorn_atan_series
         .globl  vorn_atan_table
@@ -141,6 +145,19 @@ vorn_log_bounds:
 # Read by vorn_arctangent, made by scripts/atan_table.sollya.
         .balign 8
 #include "vorn/builtins/atan_table.inc"
+
+# Read by asin, acos and atan, made by scripts/arcsine_rows.sollya.
+        .balign 8
+#include "vorn/builtins/arcsine_rows.inc"
+# asin's and acos's row of vorn_atan_quadrants by 4 (acos) + 2 (x < 0) + s
+# (s: |x| larger than sqrt(1 - x^2)): asin atan2(x, c), acos atan2(c, x).
+vorn_arcsine_quadrants:
+        .byte   0, 1, 4, 5, 1, 0, 3, 2
+# Above this |x| asin and acos take sqrt(1 - x^2) as the smaller operand;
+# and the quarter they take the root of (1 - x^2)/4 with.
+vorn_arcsine_side:
+        .long   0x3F3504F3, 0x3E800000  # 1/√2, 1/4 as singles
+        .long   0x44800000              # 2^10: atan's |x| held within a single's range
 
 # Read by vorn_cbrt, made by scripts/cbrt_table.sollya.
         .balign 8
