@@ -546,6 +546,12 @@ const ExtendedRange kExtendedRanges[] = {
     {"cosh", 31.9L, 32.1L, 3},     {"cosh", 11350, 11357, 3},  // e^x overflows from 11356.6
     {"tanh", -0.01L, 0.01L, 3},    {"tanh", -1, 1, 3},
     {"tanh", -20, 20, 3},
+    // From 5/8 on tanh takes 1 - 1/(e^2|x|/2 + 1/2), whose quotient is below
+    // 0.45: its roundings reach the result at most halved (-u/(u + 2), which
+    // doubles the error of u there, was 1.5 off on these arguments and 2.5 at
+    // its worst), and far out only the last subtraction's does.
+    {"tanh", 0.625L, 3, 1.3},      {"tanh", -3, -0.625L, 1.3},
+    {"tanh", 6, 40, 0.55},
     {"tan", -0.7854L, 0.7854L, 1},   {"cot", 0.7853L, 2.3562L, 1},
     {"cot", -0.7854L, 0.7854L, 0.6}, {"tan", 0.7853L, 2.3562L, 0.6},
     {"tan", 1.5706L, 1.571L, 0.6},   {"cot", 3.1414L, 3.1418L, 0.6},

@@ -81,7 +81,15 @@ vorn_at_least:
         mov     eax, 1
 1:      ret
 
-# From |x| = 64 on, tanh x is ±1 to the last bit; -2|x| could overflow.
+# tanh |x| in two forms, each keeping the error of the 64-bit result near
+# an ulp. From |x| = 5/8 on, 1 - 2/(e^2|x| + 1) = 1 - 1/(H + 1/2) for
+# H = e^2|x| / 2: the quotient is below 0.45, so its roundings reach the
+# result at most halved, and they shrink with it as |x| grows. Below 5/8,
+# -u/(u + 2) for u = e^-2|x| - 1 (accurate near 0), with what the sum
+# s = u + 2 rounds off, e, taken back: u/(s + e) = q - q e/s for q = u/s,
+# the two quotients independent of each other. From |x| = 64 on, tanh x is
+# +-1 to the last bit; -2|x| could overflow.
+        .set    kSingleFiveEighths, 0x3F200000  # 0.625
         .globl  vorn_tanh
 vorn_tanh:                              # x
         fxam                            # C1 = sign of x
@@ -95,16 +103,34 @@ vorn_tanh:                              # x
         fstp    st(0)                   # (empty)
         fld1                            # 1            tanh |x|
         jmp     3f
-2:      fchs                            # -|x|
+2:      mov     ecx, kSingleFiveEighths
+        call    vorn_at_least           # |x|          eax = 1 from 5/8 on
+        test    eax, eax
+        jz      5f
+        fadd    st, st(0)               # 2|x|
+        call    vorn_half_exp           # H            H = e^2|x| / 2
+        fadd    dword ptr [vorn_exp_shifts + 16]  # H+1/2
+        fld1                            # 1 H+1/2
+        fdivrp  st(1), st               # q            q = 1/(H + 1/2), below 0.45
+        fld1                            # 1 q
+        fsubrp  st(1), st               # tanh |x|     1 - q
+        jmp     3f
+5:      fchs                            # -|x|
         fadd    st, st(0)               # -2|x|
         mov     ecx, 4                  # -2|x| <= 0
-        call    vorn_expm1              # u            u = e^-2|x| - 1, in (-1, 0]
+        call    vorn_expm1              # u            u = e^-2|x| - 1, in (-0.72, 0]
         fld1                            # 1 u
         fadd    st, st(0)               # 2 u
-        fadd    st, st(1)               # u+2 u
-        fdivr   st, st(1)               # u/(u+2) u    = tanh(-|x|)
-        fstp    st(1)                   # tanh(-|x|)
-        fchs                            # tanh |x|
+        fld     st(0)                   # 2 2 u
+        fadd    st, st(2)               # s 2 u        s = u + 2, rounded
+        fsub    st(1), st               # s 2-s u      exact: s within a factor 2 of 2
+        fxch    st(1)                   # 2-s s u
+        fadd    st, st(2)               # e s u        e = u - (s - 2), exact: what s rounds off
+        fdiv    st, st(1)               # c s u        c = e/s
+        fxch    st(2)                   # u s c
+        fdivrp  st(1), st               # q c          q = u/s
+        fmul    st(1), st               # q qc
+        fsubp   st(1), st               # qc-q         -u/(u + 2) = tanh |x|, +0 at 0
 3:      test    dh, 2
         jz      4f                      # x positive
         fchs                            # tanh x for negative x
