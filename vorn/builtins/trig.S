@@ -304,14 +304,17 @@ vorn_reduce_half_pi:                    # x
 vorn_reduce_half_pi_with_tail:          # x            rho in xmm3
         reduce_half_pi 1
 
-# sin r, for an even quadrant in eax, or cos r, for an odd one, with
-# |r| <= pi/4 and a hair beyond; no branch, since the quadrant of an
-# argument is as good as random. With m = r for the sine and 1 for the
-# cosine, z = r^2: m + m z P(z), P's coefficients in vorn_sin_kernel or
+# sin x or cos x from r and the quadrant q in eax (n mod 4, plus 1 for the
+# cosine), with |r| <= pi/4 and a hair beyond: sin r, cos r, -sin r, -cos r
+# by q; no branch, since the quadrant of an argument is as good as random.
+# With m = +-r for the sine and +-1 for the cosine, its sign q's, and
+# z = r^2: m + m z P(z), P's coefficients in vorn_sin_kernel or
 # vorn_cos_kernel from the highest degree down. P = L(z) + z^4 H(z): H, the
 # first four coefficients, is 2^-22 of P at most and needs no more than a
 # double, so the SSE unit sums it at a third of the x87's latency while the
 # x87 sums L, its last three coefficients pairs of doubles, in 64 bits.
+# The sign is taken into m while P is summed (exact, and no rounding
+# differs), so that none is left after the last addition.
 # Where r is 0, the result is m + m: m + m z P would turn -0 into +0.
 #   [rsp]  z as a double, then z^4 H                  r
 vorn_sin_or_cos_of_reduced:
@@ -322,7 +325,9 @@ vorn_sin_or_cos_of_reduced:
         test    eax, 1
         cmovnz  ecx, edx                # the table
         fld1                            # 1 r
-        fcmove  st, st(1)               # m r          m = r for the sine
+        fcmove  st, st(1)               # +-m r        m = r for the sine
+        and     eax, 3
+        fmul    dword ptr [4*rax + vorn_quadrant_signs]  # m r   exact
         fxch    st(1)                   # r m
         fmul    st, st(0)               # z m          z = r^2
         fst     qword ptr [rsp]         # z m
@@ -348,17 +353,9 @@ vorn_sin_or_cos_of_reduced:
         fldz                            # 0 t m
         fucomip st, st(2)               # t m          ZF: m is 0
         fcmove  st, st(1)               # t' m         t' = m where m is 0
-        faddp   st(1), st               # sin r or cos r
+        faddp   st(1), st               # sin x or cos x
         pop     rcx
         pop     rcx
-        ret
-
-# sin of x = r + n*pi/2 from r and the quadrant q = n mod 4 in eax:
-# sin r, cos r, -sin r, -cos r.                        r
-vorn_sin_quadrant:
-        call    vorn_sin_or_cos_of_reduced  # sin r or cos r
-        and     eax, 3
-        fmul    dword ptr [4*rax + vorn_quadrant_signs]  # sin x
         ret
 
         .globl  vorn_sin
@@ -367,7 +364,7 @@ vorn_sin:                               # x
         cmp     eax, 3
         je      1f
         call    vorn_reduce             # r            eax = n mod 4
-        jmp     vorn_sin_quadrant       # sin x
+        jmp     vorn_sin_or_cos_of_reduced  # sin x
 1:      fsin                            # an infinity's invalid operation, or the NaN
         ret
 
@@ -378,7 +375,7 @@ vorn_cos:                               # x
         je      1f
         call    vorn_reduce             # r            eax = n mod 4
         add     eax, 1                  # cos x = sin(x + pi/2)
-        jmp     vorn_sin_quadrant       # cos x
+        jmp     vorn_sin_or_cos_of_reduced  # cos x
 1:      fcos                            # an infinity's invalid operation, or the NaN
         ret
 
