@@ -10,23 +10,17 @@
 # (vorn_reduce_large); 3 for an infinity or a NaN, which the unit's own
 # instructions turn into an invalid operation or pass on.
 vorn_reduces:                           # x
-        push    rax
-        push    rax                     # 8 bytes at [rsp]
         xor     eax, eax
         fld     st(0)                   # x x
         fabs                            # |x| x
-        mov     dword ptr [rsp], kSingle2To30
-        fld     dword ptr [rsp]         # 2^30 |x| x
+        fld     dword ptr [vorn_reduce_bounds]  # 2^30 |x| x
         fucomip st, st(1)               # |x| x        flags: 2^30 against |x|
         jbe     2f                      # |x| >= 2^30, or not a number
-        mov     dword ptr [rsp], kSingleBelowQuarterPi
-        fld     dword ptr [rsp]         # b |x| x      b just below pi/4
+        fld     dword ptr [vorn_reduce_bounds + 4]  # b |x| x   b just below pi/4
         fucomip st, st(1)               # |x| x        flags: b against |x|
         ja      1f                      # |x| < b
         mov     eax, 1
 1:      fstp    st(0)                   # x
-        pop     rcx
-        pop     rcx
         ret
 2:      fxam                            # |x| x        C0 set: infinity or NaN
         fnstsw  ax
@@ -236,7 +230,8 @@ vorn_reduce_large_with_tail:            # x            rho in xmm3
                                         #              for a hair: r may pass pi/4 by 2^-24
         fadd    dword ptr [vorn_exp_shifts]  # 2x/pi+M x   M = 3*2^62: rounded to an integer,
         fsub    dword ptr [vorn_exp_shifts]  # n x         as frndint would, without its microcode
-        fist    dword ptr [rsp]         # n x
+        fld     st(0)                   # n n x
+        fistp   qword ptr [rsp]         # n x          all 8 bytes, which the pops read back
         mov     edx, dword ptr [rsp]    # n
         .irp    k, 0, 1
         fld     dword ptr [vorn_half_pi_parts + 4*\k]  # p n x
@@ -258,9 +253,8 @@ vorn_reduce_large_with_tail:            # x            rho in xmm3
 .if \tail
         # Each difference exact only where r is far below 2^-10 (below
         # 2^-40 or so): what each rounds off is summed into rho.
-        push    rax
-        push    rax                     # 16 bytes at [rsp]
-        mov     dword ptr [rsp], edx    # n
+        push    rdx
+        push    rdx                     # 16 bytes at [rsp], n at [rsp]
         fstp    st(0)                   # r
         .irp    k, 2, 3, 4
         fld     dword ptr [vorn_half_pi_parts + 4*\k]  # p r
@@ -524,6 +518,7 @@ vorn_tan_or_cot_of_reduced:
         fmul    st, st(1)               # zE z r
         fmulp   st(1), st               # N r          N = z^2 E
         fld     tbyte ptr [rsp+24]      # cos r  N r
+        movsd   qword ptr [rsp+32], xmm0  # 8 whole bytes where the pops read the 80 bits' top
         fdivp   st(1), st               # N/cos r  r
         fld     qword ptr [rsp+40]      # rh N/cos r  r
         fmul    st, st(0)               # rh^2 N/cos r  r
@@ -557,6 +552,7 @@ vorn_tan_or_cot_of_reduced:
         fxch    st(2)                   # r N k
         fmulp   st(1), st               # rN k
         fld     tbyte ptr [rsp+24]      # w rN k       w = sin r / r
+        movsd   qword ptr [rsp+32], xmm0  # 8 whole bytes where the pops read the 80 bits' top
         fdivp   st(1), st               # c k          c = r z F / w
         fsubp   st(1), st               # k-c
         fadd    qword ptr [rsp+16]      # cot(r + rho)   s + k - c
