@@ -426,7 +426,8 @@ vorn_cos:                               # x
 #   r^3/3 - T or r/3 - T exactly from rh, r cut to 21 bits, and rl = r - rh:
 #   rh^3 - 3T and r - 3T are exact, r^3 = rh^3 + rl (r^2 + r rh + rh^2);
 # - 1/r as q0 + e, q0 1/r cut to 21 bits (from a division in the SSE unit),
-#   e = (1 - q0 (r + rho)) / r, 1 - q0 r exact from 1 - q0 rh and q0 rl;
+#   e = (1 - q0 (r + rho)) / r from 1 - q0 rh, exact, and q0 (rl + rho),
+#   2^-20 at most and rounded to a double;
 # - r + T and q0 - T as a sum s and what it rounds off (Fast2Sum);
 # - rho as rho sec^2 r and -rho (csc^2 r - 1/r^2) (vorn_tan_tails), the rest
 #   of its share in e.
@@ -434,14 +435,16 @@ vorn_cos:                               # x
 # the polynomials, which it does not undo where it is mispredicted; the
 # table of each form's pair through edx, the terms of both forms in the
 # SSE unit meanwhile, each form's own on the x87 after the branch.
-#   [rsp]  z as a double, then (cot) d - rho (csc^2 r - 1/r^2), d what
-#   q0 - T rounds off   [rsp+8]  1, then z^4 HG, then j = r^3/3 - T + rho
-#   sec^2 r (tan) or r/3 - T (cot)   [rsp+16]  z^4 HK, then (cot) s = q0 - T
-#   as a double   [rsp+24]  cos r or sin r / r as 80 bits   [rsp+40]  r as a
-#   double, then rh   [rsp+48]  1/r as a double   [rsp+56]  q0
-#   [rsp+64]  1 - q0 rh - q0 rho   [rsp+72]  3T   [rsp+80]  T
-#   [rsp+88]  rl, then (r^3 - rh^3)/3 + rho sec^2 r              r
-        .set    kTanPushes, 24          # 96 bytes at [rsp] in either mode
+# The cotangent's small terms are all summed in the SSE unit, each within
+# 2^-72 of the result, so that after the branch it takes one division, one
+# subtraction and one addition.
+#   [rsp]  z as a double, then (cot) k = e - (r/3 - T) + d - rho (csc^2 r -
+#   1/r^2), d what q0 - T rounds off   [rsp+8]  1, then z^4 HG, then j =
+#   r^3/3 - T + rho sec^2 r (tan)   [rsp+16]  z^4 HK, then (cot) s = q0 - T
+#   as a double   [rsp+24]  cos r or sin r / r as 80 bits   [rsp+40]  r as
+#   a double, then rh   [rsp+48]  3T   [rsp+56]  T   [rsp+64]  rl, then
+#   (r^3 - rh^3)/3 + rho sec^2 r                           r
+        .set    kTanPushes, 18          # 72 bytes at [rsp] in either mode
         .set    kTanBlock, 176          # a form's two tables in vorn_tan_kernel
 vorn_tan_or_cot_of_reduced:
         .rept   kTanPushes
@@ -467,10 +470,10 @@ vorn_tan_or_cot_of_reduced:
         mulsd   xmm4, xmm5
         mulsd   xmm4, qword ptr [vorn_tan_constants + 24]  # xmm4: about r^3/3 or r/3
         andpd   xmm4, xmm6              # xmm4: T
-        movsd   qword ptr [rsp+80], xmm4
+        movsd   qword ptr [rsp+56], xmm4
         movapd  xmm1, xmm4
         mulsd   xmm1, qword ptr [vorn_tan_constants + 32]  # xmm1: 3T   exact
-        movsd   qword ptr [rsp+72], xmm1
+        movsd   qword ptr [rsp+48], xmm1
         movsd   xmm6, qword ptr [vorn_tan_constants + 8]  # xmm6: 1
         divsd   xmm6, xmm5              # xmm6: qd     1/rd
         movapd  xmm2, xmm7
@@ -478,41 +481,46 @@ vorn_tan_or_cot_of_reduced:
         movsd   qword ptr [rsp+40], xmm2
         fld     st(1)                   # r z r
         fsub    qword ptr [rsp+40]      # rl z r       exact, 43 bits
-        fstp    qword ptr [rsp+88]      # z r
-        movsd   qword ptr [rsp+48], xmm6
-        andpd   xmm6, xmm7              # xmm6: q0
-        movsd   qword ptr [rsp+56], xmm6
-        movapd  xmm1, xmm6
-        mulsd   xmm1, xmm2              # xmm1: q0 rh  exact, 42 bits, within 2^-19 of 1
-        movsd   xmm7, qword ptr [vorn_tan_constants + 8]  # xmm7: 1
-        subsd   xmm7, xmm1              # xmm7: 1 - q0 rh  exact
-        movapd  xmm1, xmm6
-        mulsd   xmm1, xmm3              # xmm1: q0 rho
-        subsd   xmm7, xmm1              # xmm7: 1 - q0 rh - q0 rho
-        movsd   qword ptr [rsp+64], xmm7
+        fstp    qword ptr [rsp+64]      # z r
         addsd   xmm5, xmm2              # xmm5: rd + rh
         mulsd   xmm5, xmm2
         addsd   xmm5, xmm0              # xmm5: r^2 + r rh + rh^2
-        mulsd   xmm5, qword ptr [rsp+88]  # xmm5: r^3 - rh^3
+        mulsd   xmm5, qword ptr [rsp+64]  # xmm5: r^3 - rh^3
         mulsd   xmm5, qword ptr [vorn_tan_constants + 24]
-        movsd   xmm7, qword ptr [8*rcx + vorn_tan_tails]  # xmm7: t   the form's row
+        andpd   xmm7, xmm6              # xmm7: q0     qd cut to 21 bits
+        subsd   xmm1, xmm2
+        subsd   xmm1, qword ptr [rsp+64]  # xmm1: 3T - r   exact, 34 bits at most
+        mulsd   xmm1, qword ptr [vorn_tan_constants + 24]  # xmm1: T - r/3
+        mulsd   xmm2, xmm7              # xmm2: q0 rh  exact, 42 bits, within 2^-19 of 1
+        subsd   xmm2, qword ptr [vorn_tan_constants + 8]  # xmm2: q0 rh - 1   exact
+        movsd   xmm4, qword ptr [rsp+64]
+        addsd   xmm4, xmm3
+        mulsd   xmm4, xmm7              # xmm4: q0 (rl + rho)
+        addsd   xmm2, xmm4              # xmm2: -u     u = 1 - q0 (r + rho)
+        mulsd   xmm2, xmm6              # xmm2: -e     e = u/r: 1/(r + rho) = q0 + e
+        movsd   xmm6, qword ptr [8*rcx + vorn_tan_tails]  # xmm6: t   the form's row
         .irp    i, 1, 2, 3
-        mulsd   xmm7, xmm0
-        addsd   xmm7, qword ptr [8*rcx + vorn_tan_tails + 16*\i]  # xmm7: t = t*z + next
+        mulsd   xmm6, xmm0
+        addsd   xmm6, qword ptr [8*rcx + vorn_tan_tails + 16*\i]  # xmm6: t = t*z + next
         .endr
-        mulsd   xmm7, xmm3              # xmm7: rho sec^2 r, or rho (csc^2 r - 1/r^2)
-        addsd   xmm5, xmm7
-        movsd   qword ptr [rsp+88], xmm5  # (r^3 - rh^3)/3 + rho sec^2 r
+        mulsd   xmm6, xmm3              # xmm6: rho sec^2 r, or rho (csc^2 r - 1/r^2)
+        addsd   xmm5, xmm6
+        movsd   qword ptr [rsp+64], xmm5  # (r^3 - rh^3)/3 + rho sec^2 r
+        subsd   xmm1, xmm6
+        movapd  xmm5, xmm1              # xmm5: -(r/3 - T) - rho (csc^2 r - 1/r^2)   2^-30 at most
+        movapd  xmm3, xmm2              # xmm3: -e     past the polynomials
         imul    edx, ecx, kTanBlock
         add     edx, offset vorn_tan_kernel  # the form's two tables
         tan_or_cot_polynomials rdx, rdx+88   # G z r
-        movapd  xmm5, xmm6
-        subsd   xmm5, xmm4              # xmm5: s      q0 - T rounded
-        movsd   qword ptr [rsp+16], xmm5
-        subsd   xmm6, xmm5
-        subsd   xmm6, xmm4              # xmm6: d      (q0 - s) - T, exact
-        subsd   xmm6, xmm7
-        movsd   qword ptr [rsp], xmm6   # d - rho (csc^2 r - 1/r^2)
+        movsd   xmm4, qword ptr [rsp+56]  # xmm4: T
+        movapd  xmm6, xmm7
+        subsd   xmm6, xmm4              # xmm6: s      q0 - T rounded
+        movsd   qword ptr [rsp+16], xmm6
+        subsd   xmm7, xmm6
+        subsd   xmm7, xmm4              # xmm7: d      (q0 - s) - T, exact
+        addsd   xmm7, xmm5              # xmm7: the small terms, rounded far below e's digits
+        subsd   xmm7, xmm3              # xmm7: k      e taken last, one rounding at its size
+        movsd   qword ptr [rsp], xmm7
         test    ecx, ecx
         jnz     1f
         fmul    st, st(1)               # zE z r
@@ -523,38 +531,26 @@ vorn_tan_or_cot_of_reduced:
         fld     qword ptr [rsp+40]      # rh N/cos r  r
         fmul    st, st(0)               # rh^2 N/cos r  r
         fmul    qword ptr [rsp+40]      # rh^3 N/cos r  r   exact, 63 bits
-        fsub    qword ptr [rsp+72]      # rh^3-3T N/cos r  r   exact
+        fsub    qword ptr [rsp+48]      # rh^3-3T N/cos r  r   exact
         fmul    qword ptr [vorn_tan_constants + 24]  # (rh^3-3T)/3 N/cos r  r
-        fadd    qword ptr [rsp+88]      # j N/cos r  r
+        fadd    qword ptr [rsp+64]      # j N/cos r  r
         fstp    qword ptr [rsp+8]       # N/cos r  r
         fmul    st, st(1)               # c r          c = r z^2 E / cos r
         fld     st(1)                   # r c r
-        fadd    qword ptr [rsp+80]      # s c r        s = r + T rounded
+        fadd    qword ptr [rsp+56]      # s c r        s = r + T rounded
         fsub    st(2), st               # s c r-s
         fxch    st(2)                   # r-s c s
-        fadd    qword ptr [rsp+80]      # d c s        d = (r - s) + T, exact
+        fadd    qword ptr [rsp+56]      # d c s        d = (r - s) + T, exact
         fadd    qword ptr [rsp+8]       # d+j c s
         faddp   st(1), st               # d+j+c  s
         faddp   st(1), st               # tan(r + rho)
         jmp     2f
 1:      fmulp   st(1), st               # N r          N = z F
-        fld     st(1)                   # r N r
-        fsub    qword ptr [rsp+72]      # r-3T N r     exact
-        fmul    qword ptr [vorn_tan_constants + 24]  # r/3-T N r
-        fstp    qword ptr [rsp+8]       # N r
-        fld     st(1)                   # r N r
-        fsub    qword ptr [rsp+40]      # rl N r       exact, 43 bits
-        fmul    qword ptr [rsp+56]      # q0*rl N r    exact, 64 bits
-        fsubr   qword ptr [rsp+64]      # u N r        u = 1 - q0 (r + rho)
-        fmul    qword ptr [rsp+48]      # e N r        e = u/r: 1/(r + rho) = q0 + e
-        fsub    qword ptr [rsp+8]       # e-(r/3-T) N r
-        fadd    qword ptr [rsp]         # k N r        the small terms but the last
-        fxch    st(2)                   # r N k
-        fmulp   st(1), st               # rN k
-        fld     tbyte ptr [rsp+24]      # w rN k       w = sin r / r
+        fmulp   st(1), st               # rN
+        fld     tbyte ptr [rsp+24]      # w rN         w = sin r / r
         movsd   qword ptr [rsp+32], xmm0  # 8 whole bytes where the pops read the 80 bits' top
-        fdivp   st(1), st               # c k          c = r z F / w
-        fsubp   st(1), st               # k-c
+        fdivp   st(1), st               # c            c = r z F / w
+        fsubr   qword ptr [rsp]         # k-c
         fadd    qword ptr [rsp+16]      # cot(r + rho)   s + k - c
 2:      and     eax, 1
         add     eax, eax                # 2 for an odd quadrant
