@@ -488,38 +488,41 @@ vorn_tan_or_cot_of_reduced:
         mulsd   xmm5, qword ptr [rsp+64]  # xmm5: r^3 - rh^3
         mulsd   xmm5, qword ptr [vorn_tan_constants + 24]
         andpd   xmm7, xmm6              # xmm7: q0     qd cut to 21 bits
-        subsd   xmm1, xmm2
-        subsd   xmm1, qword ptr [rsp+64]  # xmm1: 3T - r   exact, 34 bits at most
-        mulsd   xmm1, qword ptr [vorn_tan_constants + 24]  # xmm1: T - r/3
-        mulsd   xmm2, xmm7              # xmm2: q0 rh  exact, 42 bits, within 2^-19 of 1
-        subsd   xmm2, qword ptr [vorn_tan_constants + 8]  # xmm2: q0 rh - 1   exact
-        movsd   xmm4, qword ptr [rsp+64]
-        addsd   xmm4, xmm3
-        mulsd   xmm4, xmm7              # xmm4: q0 (rl + rho)
-        addsd   xmm2, xmm4              # xmm2: -u     u = 1 - q0 (r + rho)
-        mulsd   xmm2, xmm6              # xmm2: -e     e = u/r: 1/(r + rho) = q0 + e
-        movsd   xmm6, qword ptr [8*rcx + vorn_tan_tails]  # xmm6: t   the form's row
+        movsd   xmm4, qword ptr [8*rcx + vorn_tan_tails]  # xmm4: t   the form's row
         .irp    i, 1, 2, 3
-        mulsd   xmm6, xmm0
-        addsd   xmm6, qword ptr [8*rcx + vorn_tan_tails + 16*\i]  # xmm6: t = t*z + next
+        mulsd   xmm4, xmm0
+        addsd   xmm4, qword ptr [8*rcx + vorn_tan_tails + 16*\i]  # xmm4: t = t*z + next
         .endr
-        mulsd   xmm6, xmm3              # xmm6: rho sec^2 r, or rho (csc^2 r - 1/r^2)
-        addsd   xmm5, xmm6
+        mulsd   xmm4, xmm3              # xmm4: rho sec^2 r, or rho (csc^2 r - 1/r^2)
+        movsd   xmm2, qword ptr [rsp+64]  # xmm2: rl
+        addsd   xmm5, xmm4
         movsd   qword ptr [rsp+64], xmm5  # (r^3 - rh^3)/3 + rho sec^2 r
-        subsd   xmm1, xmm6
-        movapd  xmm5, xmm1              # xmm5: -(r/3 - T) - rho (csc^2 r - 1/r^2)   2^-30 at most
-        movapd  xmm3, xmm2              # xmm3: -e     past the polynomials
+        movapd  xmm5, xmm2              # xmm5: rl     past the polynomials
         imul    edx, ecx, kTanBlock
         add     edx, offset vorn_tan_kernel  # the form's two tables
         tan_or_cot_polynomials rdx, rdx+88   # G z r
+        # The cotangent's terms after the polynomials, whose SSE part is on
+        # the way to the result and goes first.
+        movsd   xmm1, qword ptr [rsp+48]
+        subsd   xmm1, qword ptr [rsp+40]
+        subsd   xmm1, xmm5              # xmm1: 3T - r   exact, 34 bits at most
+        mulsd   xmm1, qword ptr [vorn_tan_constants + 24]  # xmm1: T - r/3
+        movsd   xmm2, qword ptr [rsp+40]
+        mulsd   xmm2, xmm7              # xmm2: q0 rh  exact, 42 bits, within 2^-19 of 1
+        subsd   xmm2, qword ptr [vorn_tan_constants + 8]  # xmm2: q0 rh - 1   exact
+        addsd   xmm5, xmm3
+        mulsd   xmm5, xmm7              # xmm5: q0 (rl + rho)
+        addsd   xmm2, xmm5              # xmm2: -u     u = 1 - q0 (r + rho)
+        mulsd   xmm2, xmm6              # xmm2: -e     e = u/r: 1/(r + rho) = q0 + e
+        subsd   xmm1, xmm4              # xmm1: -(r/3 - T) - rho (csc^2 r - 1/r^2)   2^-30 at most
         movsd   xmm4, qword ptr [rsp+56]  # xmm4: T
         movapd  xmm6, xmm7
         subsd   xmm6, xmm4              # xmm6: s      q0 - T rounded
         movsd   qword ptr [rsp+16], xmm6
         subsd   xmm7, xmm6
         subsd   xmm7, xmm4              # xmm7: d      (q0 - s) - T, exact
-        addsd   xmm7, xmm5              # xmm7: the small terms, rounded far below e's digits
-        subsd   xmm7, xmm3              # xmm7: k      e taken last, one rounding at its size
+        addsd   xmm7, xmm1              # xmm7: the small terms, rounded far below e's digits
+        subsd   xmm7, xmm2              # xmm7: k      e taken last, one rounding at its size
         movsd   qword ptr [rsp], xmm7
         test    ecx, ecx
         jnz     1f
