@@ -305,9 +305,9 @@ vorn_reduce_half_pi_with_tail:          # x            rho in xmm3
 # z = r^2: m + m z P(z), P's coefficients in vorn_sin_kernel or
 # vorn_cos_kernel from the highest degree down. P = L(z) + z^4 H(z): H, the
 # first four coefficients, is 2^-22 of P at most and needs no more than a
-# double, so the SSE unit sums it at a third of the x87's latency while the
-# x87 sums L, its last three coefficients pairs of doubles, in 64 bits.
-# The sign is taken into m while P is summed (exact, and no rounding
+# double, so the SSE unit sums it (in two halves at once, the x87's chain
+# being the longer) while the x87 sums L, its last three coefficients pairs
+# of doubles, in 64 bits. The sign is taken into m while P is summed (exact, and no rounding
 # differs), so that none is left after the last addition.
 # Where r is 0, the result is m + m: m + m z P would turn -0 into +0.
 #   [rsp]  z as a double, then z^4 H                  r
@@ -326,12 +326,15 @@ vorn_sin_or_cos_of_reduced:
         fmul    st, st(0)               # z m          z = r^2
         fst     qword ptr [rsp]         # z m
         movsd   xmm0, qword ptr [rsp]   # xmm0: z
-        movsd   xmm1, qword ptr [rcx]   # xmm1: h      h = the first coefficient
-        .irp    k, 1, 2, 3
-        mulsd   xmm1, xmm0              # xmm1: h*z
-        addsd   xmm1, qword ptr [rcx + 8*\k]  # xmm1: h   h = h*z + next
-        .endr
+        movsd   xmm1, qword ptr [rcx]   # xmm1: h0     the first coefficient
+        mulsd   xmm1, xmm0
+        addsd   xmm1, qword ptr [rcx + 8]   # xmm1: h0 z + h1
+        movsd   xmm2, qword ptr [rcx + 16]
+        mulsd   xmm2, xmm0
+        addsd   xmm2, qword ptr [rcx + 24]  # xmm2: h2 z + h3
         mulsd   xmm0, xmm0              # xmm0: z^2
+        mulsd   xmm1, xmm0
+        addsd   xmm1, xmm2              # xmm1: H      (h0 z + h1) z^2 + h2 z + h3
         mulsd   xmm0, xmm0              # xmm0: z^4
         mulsd   xmm1, xmm0              # xmm1: z^4 H
         movsd   qword ptr [rsp], xmm1
