@@ -561,6 +561,9 @@ const ExtendedRange kExtendedRanges[] = {
     {"tan", 1e22L, 1.0000001e22L, 1}, {"cot", 1e300L, 1.0000001e300L, 1},
     {"tan", -1e-152L, 1e-152L, 0.5}, {"cot", -1e-152L, 1e-152L, 0.5},
     {"cot", 0x1p-501L, 0x1p-499L, 0.6},
+    // r small enough that the rest is nothing and cot r is 1/r - r/3 alone:
+    // what is left is 1/r's split, within 2^-72 of it, and the last addition.
+    {"cot", 1e-40L, 1e-20L, 0.505},  {"cot", -1e-20L, -1e-40L, 0.505},
 };
 
 double ErrorInExtendedUlps(const char* name, long double a, long double got) {

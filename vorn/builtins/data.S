@@ -45,6 +45,9 @@ vorn_log2_rows:
         .globl  vorn_reduce_at_once
 vorn_reduce_at_once:
         .float  0.0009765625            # 2^-10: the rest of pi/2 at once from here
+        .globl  vorn_reduce_bounds
+vorn_reduce_bounds:
+        .long   0x4E800000, 0x3F490FDA  # 2^30 and 0.78539812, the single below pi/4
         .globl  vorn_atan_rows
 vorn_atan_rows:
         .float  256, 0.00390625, 1      # 256, 1/256 and 1 for the arctangent's row

@@ -10,23 +10,17 @@
 # (vorn_reduce_large); 3 for an infinity or a NaN, which the unit's own
 # instructions turn into an invalid operation or pass on.
 vorn_reduces:                           # x
-        push    rax
-        push    rax                     # 8 bytes at [rsp]
         xor     eax, eax
         fld     st(0)                   # x x
         fabs                            # |x| x
-        mov     dword ptr [rsp], kSingle2To30
-        fld     dword ptr [rsp]         # 2^30 |x| x
+        fld     dword ptr [vorn_reduce_bounds]  # 2^30 |x| x
         fucomip st, st(1)               # |x| x        flags: 2^30 against |x|
         jbe     2f                      # |x| >= 2^30, or not a number
-        mov     dword ptr [rsp], kSingleBelowQuarterPi
-        fld     dword ptr [rsp]         # b |x| x      b just below pi/4
+        fld     dword ptr [vorn_reduce_bounds + 4]  # b |x| x   b just below pi/4
         fucomip st, st(1)               # |x| x        flags: b against |x|
         ja      1f                      # |x| < b
         mov     eax, 1
 1:      fstp    st(0)                   # x
-        pop     rcx
-        pop     rcx
         ret
 2:      fxam                            # |x| x        C0 set: infinity or NaN
         fnstsw  ax
@@ -236,7 +230,8 @@ vorn_reduce_large_with_tail:            # x            rho in xmm3
                                         #              for a hair: r may pass pi/4 by 2^-24
         fadd    dword ptr [vorn_exp_shifts]  # 2x/pi+M x   M = 3*2^62: rounded to an integer,
         fsub    dword ptr [vorn_exp_shifts]  # n x         as frndint would, without its microcode
-        fist    dword ptr [rsp]         # n x
+        fld     st(0)                   # n n x
+        fistp   qword ptr [rsp]         # n x          all 8 bytes, which the pops read back
         mov     edx, dword ptr [rsp]    # n
         .irp    k, 0, 1
         fld     dword ptr [vorn_half_pi_parts + 4*\k]  # p n x
@@ -258,9 +253,8 @@ vorn_reduce_large_with_tail:            # x            rho in xmm3
 .if \tail
         # Each difference exact only where r is far below 2^-10 (below
         # 2^-40 or so): what each rounds off is summed into rho.
-        push    rax
-        push    rax                     # 16 bytes at [rsp]
-        mov     dword ptr [rsp], edx    # n
+        push    rdx
+        push    rdx                     # 16 bytes at [rsp], n at [rsp]
         fstp    st(0)                   # r
         .irp    k, 2, 3, 4
         fld     dword ptr [vorn_half_pi_parts + 4*\k]  # p r
@@ -304,14 +298,17 @@ vorn_reduce_half_pi:                    # x
 vorn_reduce_half_pi_with_tail:          # x            rho in xmm3
         reduce_half_pi 1
 
-# sin r, for an even quadrant in eax, or cos r, for an odd one, with
-# |r| <= pi/4 and a hair beyond; no branch, since the quadrant of an
-# argument is as good as random. With m = r for the sine and 1 for the
-# cosine, z = r^2: m + m z P(z), P's coefficients in vorn_sin_kernel or
+# sin x or cos x from r and the quadrant q in eax (n mod 4, plus 1 for the
+# cosine), with |r| <= pi/4 and a hair beyond: sin r, cos r, -sin r, -cos r
+# by q; no branch, since the quadrant of an argument is as good as random.
+# With m = +-r for the sine and +-1 for the cosine, its sign q's, and
+# z = r^2: m + m z P(z), P's coefficients in vorn_sin_kernel or
 # vorn_cos_kernel from the highest degree down. P = L(z) + z^4 H(z): H, the
 # first four coefficients, is 2^-22 of P at most and needs no more than a
-# double, so the SSE unit sums it at a third of the x87's latency while the
-# x87 sums L, its last three coefficients pairs of doubles, in 64 bits.
+# double, so the SSE unit sums it (in two halves at once, the x87's chain
+# being the longer) while the x87 sums L, its last three coefficients pairs
+# of doubles, in 64 bits. The sign is taken into m while P is summed (exact, and no rounding
+# differs), so that none is left after the last addition.
 # Where r is 0, the result is m + m: m + m z P would turn -0 into +0.
 #   [rsp]  z as a double, then z^4 H                  r
 vorn_sin_or_cos_of_reduced:
@@ -322,17 +319,22 @@ vorn_sin_or_cos_of_reduced:
         test    eax, 1
         cmovnz  ecx, edx                # the table
         fld1                            # 1 r
-        fcmove  st, st(1)               # m r          m = r for the sine
+        fcmove  st, st(1)               # +-m r        m = r for the sine
+        and     eax, 3
+        fmul    dword ptr [4*rax + vorn_quadrant_signs]  # m r   exact
         fxch    st(1)                   # r m
         fmul    st, st(0)               # z m          z = r^2
         fst     qword ptr [rsp]         # z m
         movsd   xmm0, qword ptr [rsp]   # xmm0: z
-        movsd   xmm1, qword ptr [rcx]   # xmm1: h      h = the first coefficient
-        .irp    k, 1, 2, 3
-        mulsd   xmm1, xmm0              # xmm1: h*z
-        addsd   xmm1, qword ptr [rcx + 8*\k]  # xmm1: h   h = h*z + next
-        .endr
+        movsd   xmm1, qword ptr [rcx]   # xmm1: h0     the first coefficient
+        mulsd   xmm1, xmm0
+        addsd   xmm1, qword ptr [rcx + 8]   # xmm1: h0 z + h1
+        movsd   xmm2, qword ptr [rcx + 16]
+        mulsd   xmm2, xmm0
+        addsd   xmm2, qword ptr [rcx + 24]  # xmm2: h2 z + h3
         mulsd   xmm0, xmm0              # xmm0: z^2
+        mulsd   xmm1, xmm0
+        addsd   xmm1, xmm2              # xmm1: H      (h0 z + h1) z^2 + h2 z + h3
         mulsd   xmm0, xmm0              # xmm0: z^4
         mulsd   xmm1, xmm0              # xmm1: z^4 H
         movsd   qword ptr [rsp], xmm1
@@ -348,17 +350,9 @@ vorn_sin_or_cos_of_reduced:
         fldz                            # 0 t m
         fucomip st, st(2)               # t m          ZF: m is 0
         fcmove  st, st(1)               # t' m         t' = m where m is 0
-        faddp   st(1), st               # sin r or cos r
+        faddp   st(1), st               # sin x or cos x
         pop     rcx
         pop     rcx
-        ret
-
-# sin of x = r + n*pi/2 from r and the quadrant q = n mod 4 in eax:
-# sin r, cos r, -sin r, -cos r.                        r
-vorn_sin_quadrant:
-        call    vorn_sin_or_cos_of_reduced  # sin r or cos r
-        and     eax, 3
-        fmul    dword ptr [4*rax + vorn_quadrant_signs]  # sin x
         ret
 
         .globl  vorn_sin
@@ -367,7 +361,7 @@ vorn_sin:                               # x
         cmp     eax, 3
         je      1f
         call    vorn_reduce             # r            eax = n mod 4
-        jmp     vorn_sin_quadrant       # sin x
+        jmp     vorn_sin_or_cos_of_reduced  # sin x
 1:      fsin                            # an infinity's invalid operation, or the NaN
         ret
 
@@ -378,7 +372,7 @@ vorn_cos:                               # x
         je      1f
         call    vorn_reduce             # r            eax = n mod 4
         add     eax, 1                  # cos x = sin(x + pi/2)
-        jmp     vorn_sin_quadrant       # cos x
+        jmp     vorn_sin_or_cos_of_reduced  # cos x
 1:      fcos                            # an infinity's invalid operation, or the NaN
         ret
 
@@ -435,7 +429,8 @@ vorn_cos:                               # x
 #   r^3/3 - T or r/3 - T exactly from rh, r cut to 21 bits, and rl = r - rh:
 #   rh^3 - 3T and r - 3T are exact, r^3 = rh^3 + rl (r^2 + r rh + rh^2);
 # - 1/r as q0 + e, q0 1/r cut to 21 bits (from a division in the SSE unit),
-#   e = (1 - q0 (r + rho)) / r, 1 - q0 r exact from 1 - q0 rh and q0 rl;
+#   e = (1 - q0 (r + rho)) / r from 1 - q0 rh, exact, and q0 (rl + rho),
+#   2^-20 at most and rounded to a double;
 # - r + T and q0 - T as a sum s and what it rounds off (Fast2Sum);
 # - rho as rho sec^2 r and -rho (csc^2 r - 1/r^2) (vorn_tan_tails), the rest
 #   of its share in e.
@@ -443,14 +438,16 @@ vorn_cos:                               # x
 # the polynomials, which it does not undo where it is mispredicted; the
 # table of each form's pair through edx, the terms of both forms in the
 # SSE unit meanwhile, each form's own on the x87 after the branch.
-#   [rsp]  z as a double, then (cot) d - rho (csc^2 r - 1/r^2), d what
-#   q0 - T rounds off   [rsp+8]  1, then z^4 HG, then j = r^3/3 - T + rho
-#   sec^2 r (tan) or r/3 - T (cot)   [rsp+16]  z^4 HK, then (cot) s = q0 - T
-#   as a double   [rsp+24]  cos r or sin r / r as 80 bits   [rsp+40]  r as a
-#   double, then rh   [rsp+48]  1/r as a double   [rsp+56]  q0
-#   [rsp+64]  1 - q0 rh - q0 rho   [rsp+72]  3T   [rsp+80]  T
-#   [rsp+88]  rl, then (r^3 - rh^3)/3 + rho sec^2 r              r
-        .set    kTanPushes, 24          # 96 bytes at [rsp] in either mode
+# The cotangent's small terms are all summed in the SSE unit, each within
+# 2^-72 of the result, so that after the branch it takes one division, one
+# subtraction and one addition.
+#   [rsp]  z as a double, then (cot) k = e - (r/3 - T) + d - rho (csc^2 r -
+#   1/r^2), d what q0 - T rounds off   [rsp+8]  1, then z^4 HG, then j =
+#   r^3/3 - T + rho sec^2 r (tan)   [rsp+16]  z^4 HK, then (cot) s = q0 - T
+#   as a double   [rsp+24]  cos r or sin r / r as 80 bits   [rsp+40]  r as
+#   a double, then rh   [rsp+48]  3T   [rsp+56]  T   [rsp+64]  rl, then
+#   (r^3 - rh^3)/3 + rho sec^2 r                           r
+        .set    kTanPushes, 18          # 72 bytes at [rsp] in either mode
         .set    kTanBlock, 176          # a form's two tables in vorn_tan_kernel
 vorn_tan_or_cot_of_reduced:
         .rept   kTanPushes
@@ -476,10 +473,10 @@ vorn_tan_or_cot_of_reduced:
         mulsd   xmm4, xmm5
         mulsd   xmm4, qword ptr [vorn_tan_constants + 24]  # xmm4: about r^3/3 or r/3
         andpd   xmm4, xmm6              # xmm4: T
-        movsd   qword ptr [rsp+80], xmm4
+        movsd   qword ptr [rsp+56], xmm4
         movapd  xmm1, xmm4
         mulsd   xmm1, qword ptr [vorn_tan_constants + 32]  # xmm1: 3T   exact
-        movsd   qword ptr [rsp+72], xmm1
+        movsd   qword ptr [rsp+48], xmm1
         movsd   xmm6, qword ptr [vorn_tan_constants + 8]  # xmm6: 1
         divsd   xmm6, xmm5              # xmm6: qd     1/rd
         movapd  xmm2, xmm7
@@ -487,81 +484,79 @@ vorn_tan_or_cot_of_reduced:
         movsd   qword ptr [rsp+40], xmm2
         fld     st(1)                   # r z r
         fsub    qword ptr [rsp+40]      # rl z r       exact, 43 bits
-        fstp    qword ptr [rsp+88]      # z r
-        movsd   qword ptr [rsp+48], xmm6
-        andpd   xmm6, xmm7              # xmm6: q0
-        movsd   qword ptr [rsp+56], xmm6
-        movapd  xmm1, xmm6
-        mulsd   xmm1, xmm2              # xmm1: q0 rh  exact, 42 bits, within 2^-19 of 1
-        movsd   xmm7, qword ptr [vorn_tan_constants + 8]  # xmm7: 1
-        subsd   xmm7, xmm1              # xmm7: 1 - q0 rh  exact
-        movapd  xmm1, xmm6
-        mulsd   xmm1, xmm3              # xmm1: q0 rho
-        subsd   xmm7, xmm1              # xmm7: 1 - q0 rh - q0 rho
-        movsd   qword ptr [rsp+64], xmm7
+        fstp    qword ptr [rsp+64]      # z r
         addsd   xmm5, xmm2              # xmm5: rd + rh
         mulsd   xmm5, xmm2
         addsd   xmm5, xmm0              # xmm5: r^2 + r rh + rh^2
-        mulsd   xmm5, qword ptr [rsp+88]  # xmm5: r^3 - rh^3
+        mulsd   xmm5, qword ptr [rsp+64]  # xmm5: r^3 - rh^3
         mulsd   xmm5, qword ptr [vorn_tan_constants + 24]
-        movsd   xmm7, qword ptr [8*rcx + vorn_tan_tails]  # xmm7: t   the form's row
+        andpd   xmm7, xmm6              # xmm7: q0     qd cut to 21 bits
+        movsd   xmm4, qword ptr [8*rcx + vorn_tan_tails]  # xmm4: t   the form's row
         .irp    i, 1, 2, 3
-        mulsd   xmm7, xmm0
-        addsd   xmm7, qword ptr [8*rcx + vorn_tan_tails + 16*\i]  # xmm7: t = t*z + next
+        mulsd   xmm4, xmm0
+        addsd   xmm4, qword ptr [8*rcx + vorn_tan_tails + 16*\i]  # xmm4: t = t*z + next
         .endr
-        mulsd   xmm7, xmm3              # xmm7: rho sec^2 r, or rho (csc^2 r - 1/r^2)
-        addsd   xmm5, xmm7
-        movsd   qword ptr [rsp+88], xmm5  # (r^3 - rh^3)/3 + rho sec^2 r
+        mulsd   xmm4, xmm3              # xmm4: rho sec^2 r, or rho (csc^2 r - 1/r^2)
+        movsd   xmm2, qword ptr [rsp+64]  # xmm2: rl
+        addsd   xmm5, xmm4
+        movsd   qword ptr [rsp+64], xmm5  # (r^3 - rh^3)/3 + rho sec^2 r
+        movapd  xmm5, xmm2              # xmm5: rl     past the polynomials
         imul    edx, ecx, kTanBlock
         add     edx, offset vorn_tan_kernel  # the form's two tables
         tan_or_cot_polynomials rdx, rdx+88   # G z r
-        movapd  xmm5, xmm6
-        subsd   xmm5, xmm4              # xmm5: s      q0 - T rounded
-        movsd   qword ptr [rsp+16], xmm5
-        subsd   xmm6, xmm5
-        subsd   xmm6, xmm4              # xmm6: d      (q0 - s) - T, exact
-        subsd   xmm6, xmm7
-        movsd   qword ptr [rsp], xmm6   # d - rho (csc^2 r - 1/r^2)
+        # The cotangent's terms after the polynomials, whose SSE part is on
+        # the way to the result and goes first.
+        movsd   xmm1, qword ptr [rsp+48]
+        subsd   xmm1, qword ptr [rsp+40]
+        subsd   xmm1, xmm5              # xmm1: 3T - r   exact, 34 bits at most
+        mulsd   xmm1, qword ptr [vorn_tan_constants + 24]  # xmm1: T - r/3
+        movsd   xmm2, qword ptr [rsp+40]
+        mulsd   xmm2, xmm7              # xmm2: q0 rh  exact, 42 bits, within 2^-19 of 1
+        subsd   xmm2, qword ptr [vorn_tan_constants + 8]  # xmm2: q0 rh - 1   exact
+        addsd   xmm5, xmm3
+        mulsd   xmm5, xmm7              # xmm5: q0 (rl + rho)
+        addsd   xmm2, xmm5              # xmm2: -u     u = 1 - q0 (r + rho)
+        mulsd   xmm2, xmm6              # xmm2: -e     e = u/r: 1/(r + rho) = q0 + e
+        subsd   xmm1, xmm4              # xmm1: -(r/3 - T) - rho (csc^2 r - 1/r^2)   2^-30 at most
+        movsd   xmm4, qword ptr [rsp+56]  # xmm4: T
+        movapd  xmm6, xmm7
+        subsd   xmm6, xmm4              # xmm6: s      q0 - T rounded
+        movsd   qword ptr [rsp+16], xmm6
+        subsd   xmm7, xmm6
+        subsd   xmm7, xmm4              # xmm7: d      (q0 - s) - T, exact
+        addsd   xmm7, xmm1              # xmm7: the small terms, rounded far below e's digits
+        subsd   xmm7, xmm2              # xmm7: k      e taken last, one rounding at its size
+        movsd   qword ptr [rsp], xmm7
         test    ecx, ecx
         jnz     1f
         fmul    st, st(1)               # zE z r
         fmulp   st(1), st               # N r          N = z^2 E
         fld     tbyte ptr [rsp+24]      # cos r  N r
+        movsd   qword ptr [rsp+32], xmm0  # 8 whole bytes where the pops read the 80 bits' top
         fdivp   st(1), st               # N/cos r  r
         fld     qword ptr [rsp+40]      # rh N/cos r  r
         fmul    st, st(0)               # rh^2 N/cos r  r
         fmul    qword ptr [rsp+40]      # rh^3 N/cos r  r   exact, 63 bits
-        fsub    qword ptr [rsp+72]      # rh^3-3T N/cos r  r   exact
+        fsub    qword ptr [rsp+48]      # rh^3-3T N/cos r  r   exact
         fmul    qword ptr [vorn_tan_constants + 24]  # (rh^3-3T)/3 N/cos r  r
-        fadd    qword ptr [rsp+88]      # j N/cos r  r
+        fadd    qword ptr [rsp+64]      # j N/cos r  r
         fstp    qword ptr [rsp+8]       # N/cos r  r
         fmul    st, st(1)               # c r          c = r z^2 E / cos r
         fld     st(1)                   # r c r
-        fadd    qword ptr [rsp+80]      # s c r        s = r + T rounded
+        fadd    qword ptr [rsp+56]      # s c r        s = r + T rounded
         fsub    st(2), st               # s c r-s
         fxch    st(2)                   # r-s c s
-        fadd    qword ptr [rsp+80]      # d c s        d = (r - s) + T, exact
+        fadd    qword ptr [rsp+56]      # d c s        d = (r - s) + T, exact
         fadd    qword ptr [rsp+8]       # d+j c s
         faddp   st(1), st               # d+j+c  s
         faddp   st(1), st               # tan(r + rho)
         jmp     2f
 1:      fmulp   st(1), st               # N r          N = z F
-        fld     st(1)                   # r N r
-        fsub    qword ptr [rsp+72]      # r-3T N r     exact
-        fmul    qword ptr [vorn_tan_constants + 24]  # r/3-T N r
-        fstp    qword ptr [rsp+8]       # N r
-        fld     st(1)                   # r N r
-        fsub    qword ptr [rsp+40]      # rl N r       exact, 43 bits
-        fmul    qword ptr [rsp+56]      # q0*rl N r    exact, 64 bits
-        fsubr   qword ptr [rsp+64]      # u N r        u = 1 - q0 (r + rho)
-        fmul    qword ptr [rsp+48]      # e N r        e = u/r: 1/(r + rho) = q0 + e
-        fsub    qword ptr [rsp+8]       # e-(r/3-T) N r
-        fadd    qword ptr [rsp]         # k N r        the small terms but the last
-        fxch    st(2)                   # r N k
-        fmulp   st(1), st               # rN k
-        fld     tbyte ptr [rsp+24]      # w rN k       w = sin r / r
-        fdivp   st(1), st               # c k          c = r z F / w
-        fsubp   st(1), st               # k-c
+        fmulp   st(1), st               # rN
+        fld     tbyte ptr [rsp+24]      # w rN         w = sin r / r
+        movsd   qword ptr [rsp+32], xmm0  # 8 whole bytes where the pops read the 80 bits' top
+        fdivp   st(1), st               # c            c = r z F / w
+        fsubr   qword ptr [rsp]         # k-c
         fadd    qword ptr [rsp+16]      # cot(r + rho)   s + k - c
 2:      and     eax, 1
         add     eax, eax                # 2 for an odd quadrant
