@@ -92,9 +92,9 @@ vorn_pow:                               # b a
         fld     st(0)                   # b b a
         fstp    tbyte ptr [rsp]         # b a          its exponent in bits 64 to 78
         movzx   eax, word ptr [rsp+8]
+        movsd   qword ptr [rsp+8], xmm0  # 8 whole bytes where the pops read the 80 bits' top
         and     eax, 0x7FFF
         sub     eax, 16383              # k, for 2^k <= |b| < 2^(k+1)
-        mov     dword ptr [rsp], eax
         cmp     eax, 62
         jg      .Lpow_beyond_two_to_63  # |b| >= 2^63
         fld     st(0)                   # b b a
@@ -122,6 +122,7 @@ vorn_pow:                               # b a
         .endr
         fld     st(1)                   # a b a
         fstp    tbyte ptr [rsp]         # b a
+        movsd   qword ptr [rsp+8], xmm0  # 8 whole bytes where the pops read the 80 bits' top
         bsf     ecx, dword ptr [rsp]    # the significand's trailing zeros, ZF where none is set
         jnz     2f
         bsf     ecx, dword ptr [rsp+4]
@@ -179,7 +180,7 @@ vorn_pow:                               # b a
         fld1                            # 1
         ret
 .Lpow_beyond_two_to_63:                 # b a          k = 63 or more
-        cmp     dword ptr [rsp], 63
+        cmp     eax, 63
         jne     .Lpow_even              # |b| >= 2^64: an even integer
         fld     st(0)                   # b b a
         fabs                            # |b| b a
