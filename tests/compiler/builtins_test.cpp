@@ -765,8 +765,9 @@ TEST(Builtins, LogarithmsAreStoredCorrectlyRounded) {
 // Inverse pairs meet at integers: the 64-bit value exp10 gives for 10^n lies
 // within a 64-bit ulp of it, so close that log10 of it, rounded to 64 bits,
 // is n; log2 of exp2(n) is n the same way. Each through the unit's value, as
-// an expression computes it; over every n whose power is a double, and a
-// sample beyond.
+// an expression computes it; over every n whose power is a double, a sample
+// beyond, and the ends of exp10's table of powers with the integers just
+// past them (a bound off by one reads the data after the table).
 TEST(Builtins, InversePairsMeetAtIntegers) {
   const uint32_t exp10 = ExprFunctionTable[Index("exp10")];
   const uint32_t log10 = ExprFunctionTable[Index("log10")];
@@ -775,6 +776,7 @@ TEST(Builtins, InversePairsMeetAtIntegers) {
   std::vector<int> powers;
   for (int n = -307; n <= 308; ++n) powers.push_back(n);
   for (int n = -4900; n <= 4900; n += 49) powers.push_back(n);
+  for (int n : {-352, -351, -350, -349, 349, 350, 351, 352}) powers.push_back(n);
   for (int n : powers) {
     const long double ten = CallBuiltinExtended(exp10, n);
     EXPECT_EQ(CallBuiltinExtended(log10, ten), n) << "log10(exp10(" << n << "))";

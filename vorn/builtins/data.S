@@ -188,4 +188,12 @@ ExprFunctionTable:
         .long   0                                                   # end
         .size   ExprFunctionTable, . - ExprFunctionTable
 
+
+# Read by vorn_exp2_of_product, vorn_clamp_exponent and vorn_exp10: bounds
+# read from here rather than stored on a frame the closing pops read back.
+        .balign 4
+        .globl  vorn_exp_limits
+vorn_exp_limits:
+        .long   kSingle2To16, kSingle2To80, kSingleBeyondTenPowers  # 2^16, 2^80, 351
+
         .section .note.GNU-stack, "", @progbits

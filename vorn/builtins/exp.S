@@ -226,8 +226,7 @@ vorn_exp2_of_product:                   # x
         fld     st(0)                   # x x
         fmul    qword ptr [rax]         # x*ch x
         fabs                            # |x*ch| x
-        mov     dword ptr [rsp], kSingle2To16
-        fld     dword ptr [rsp]         # 2^16 |x*ch| x
+        fld     dword ptr [vorn_exp_limits]  # 2^16 |x*ch| x
         fucomip st, st(1)               # |x*ch| x     flags: 2^16 against |x*ch|
         fstp    st(0)                   # x
         jbe     1f                      # |x*ch| >= 2^16, or not a number
@@ -408,16 +407,14 @@ vorn_exp10:                             # x
 4:      jp      1b                      # x not a number
         fld     st(0)                   # x x
         fabs                            # |x| x
-        mov     ecx, kSingleBeyondTenPowers
-        call    vorn_at_least           # |x| x        eax = 1 beyond the table
+        fld     dword ptr [vorn_exp_limits + 8]  # 351 |x| x
+        fucomip st, st(1)               # |x| x        flags: 351 against |x|
         fstp    st(0)                   # x
-        test    eax, eax
-        jnz     1b                      # beyond the table: the common way
+        jbe     1b                      # beyond the table: the common way
         push    rax
         push    rax                     # 8 bytes at [rsp]
-        fistp   dword ptr [rsp]         # (empty)
-        mov     eax, dword ptr [rsp]    # n
-        pop     rcx
+        fistp   qword ptr [rsp]         # (empty)      n in all 8 bytes the pop reads
+        pop     rax                     # n            in eax in either mode
         pop     rcx
         add     eax, kTenPowersBelowZero   # the row
         lea     eax, [rax + 4*rax]      # 5 times the row: ten bytes a row
@@ -432,12 +429,7 @@ vorn_exp10:                             # x
 # changed.
         .globl  vorn_clamp_exponent
 vorn_clamp_exponent:
-        push    rax
-        push    rax                     # 8 bytes at [rsp]
-        mov     dword ptr [rsp], kSingle2To80
-        fld     dword ptr [rsp]         # L b
-        pop     rcx
-        pop     rcx
+        fld     dword ptr [vorn_exp_limits + 4]  # L b   L = 2^80
         fld     st(1)                   # b L b
         fabs                            # |b| L b
         fucomip st, st(1)               # L b          flags: |b| against L
