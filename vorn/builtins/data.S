@@ -195,5 +195,8 @@ ExprFunctionTable:
         .globl  vorn_exp_limits
 vorn_exp_limits:
         .long   kSingle2To16, kSingle2To80, kSingleBeyondTenPowers  # 2^16, 2^80, 351
+        .globl  vorn_hyperbolic_bounds
+vorn_hyperbolic_bounds:
+        .float  32, 64, 0.625           # sinh: e^-|x| below the last bit; tanh: +-1, its two forms
 
         .section .note.GNU-stack, "", @progbits

@@ -17,10 +17,9 @@ vorn_sinh:                              # x
         fnstsw  ax
         mov     edx, eax                # the sign kept in dh (bit 1) to the end
         fabs                            # |x|
-        mov     ecx, kSingle32
-        call    vorn_at_least           # |x|          eax = 1 from 32 on
-        test    eax, eax
-        jz      2f
+        fld     dword ptr [vorn_hyperbolic_bounds]  # 32 |x|
+        fucomip st, st(1)               # |x|          flags: 32 against |x|
+        ja      2f                      # |x| < 32
         call    vorn_half_exp           # sinh |x|     (e^-|x| is below its last bit)
         jmp     1f
 2:      xor     ecx, ecx                # |x| >= 0
@@ -64,23 +63,6 @@ vorn_cosh:                              # x
         faddp   st(1), st               # cosh x
         ret
 
-# eax = 1 for a >= the single-precision bound in ecx, else 0; ecx is lost. a
-# In ST0 a (kept), ecx the bound as a single; out eax; one x87 register
-# beyond a; ecx and flags changed.
-        .globl  vorn_at_least
-vorn_at_least:
-        push    rax
-        push    rax                     # 8 bytes at [rsp]
-        mov     dword ptr [rsp], ecx    # the bound
-        fld     dword ptr [rsp]         # bound a
-        pop     rcx
-        pop     rcx
-        xor     eax, eax
-        fucomip st, st(1)               # a            flags: bound against a
-        ja      1f                      # a < bound
-        mov     eax, 1
-1:      ret
-
 # tanh |x| in two forms, each keeping the error of the 64-bit result near
 # an ulp. From |x| = 5/8 on, 1 - 2/(e^2|x| + 1) = 1 - 1/(H + 1/2) for
 # H = e^2|x| / 2: the quotient is below 0.45, so its roundings reach the
@@ -89,24 +71,21 @@ vorn_at_least:
 # s = u + 2 rounds off, e, taken back: u/(s + e) = q - q e/s for q = u/s,
 # the two quotients independent of each other. From |x| = 64 on, tanh x is
 # +-1 to the last bit; -2|x| could overflow.
-        .set    kSingleFiveEighths, 0x3F200000  # 0.625
         .globl  vorn_tanh
 vorn_tanh:                              # x
         fxam                            # C1 = sign of x
         fnstsw  ax
         mov     edx, eax                # the sign kept in dh (bit 1) to the end
         fabs                            # |x|
-        mov     ecx, kSingle64
-        call    vorn_at_least           # |x|          eax = 1 from 64 on
-        test    eax, eax
-        jz      2f
+        fld     dword ptr [vorn_hyperbolic_bounds + 4]  # 64 |x|
+        fucomip st, st(1)               # |x|          flags: 64 against |x|
+        ja      2f                      # |x| < 64
         fstp    st(0)                   # (empty)
         fld1                            # 1            tanh |x|
         jmp     3f
-2:      mov     ecx, kSingleFiveEighths
-        call    vorn_at_least           # |x|          eax = 1 from 5/8 on
-        test    eax, eax
-        jz      5f
+2:      fld     dword ptr [vorn_hyperbolic_bounds + 8]  # 5/8 |x|
+        fucomip st, st(1)               # |x|          flags: 5/8 against |x|
+        ja      5f                      # |x| < 5/8
         fadd    st, st(0)               # 2|x|
         call    vorn_half_exp           # H            H = e^2|x| / 2
         fadd    dword ptr [vorn_exp_shifts + 16]  # H+1/2
