@@ -143,7 +143,9 @@ vorn_cbrt:                              # x
         shl     eax, 23
         shl     edx, 30                 # the sign bit of a single
         or      eax, edx
-        mov     dword ptr [rsp], eax    # +-2^q as a single: x's sign and scale at once
+        movd    xmm0, eax               # xmm0: +-2^q as a single
+        movq    qword ptr [rsp], xmm0   # x's sign and scale at once, in all 8 bytes
+                                        # that the pops read back
         fmul    dword ptr [rsp]         # cbrt x
         jmp     3f
 2:      lea     ecx, [rax + 1022]
@@ -152,7 +154,7 @@ vorn_cbrt:                              # x
         add     eax, 1023
         shl     edx, 10                 # the sign bit of a double, 52 places down
         or      eax, edx
-        movd    xmm0, eax
+        movd    xmm0, eax               # xmm0: +-2^q as a single
         psllq   xmm0, 52                # xmm0: +-2^q
         movsd   qword ptr [rsp+8], xmm0
         fmul    qword ptr [rsp+8]       # cbrt x
