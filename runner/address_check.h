@@ -17,7 +17,8 @@ struct ReachItem {
 
 // Checks the library's tables (variables, user functions, the built-in table
 // and every built-in's entry, the constant pool), the registered user
-// functions, the host's code area and the program's count items. Returns true
-// when all lie below 2 GiB; otherwise writes into message (kReachMessageSize
-// bytes) a text naming the first that does not, and returns false.
+// functions, the host's code area, and the count items the program hands in
+// (its own cells and functions). Returns true when all lie below 2 GiB;
+// otherwise writes into message (kReachMessageSize bytes) a text naming the
+// first that does not, and returns false.
 bool CheckAddressReach(const ReachItem* program, size_t count, char* message);
