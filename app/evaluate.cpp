@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/exec_area.h"
 #include "app/program_cells.h"
 #include "compiler/vorn.h"
-#include "runner/exec_memory.h"
 #include "runner/run_routine.h"
 
 namespace {

@@ -15,8 +15,8 @@ extern uint8_t CodeBuffer[kExprCodeBufferSize];
 extern double ResultValue;
 
 // Checks that every address generated code may name (the library's tables,
-// the cells above, ExecArea, the host's code area, the user functions) lies
-// below 2 GiB. Returns true when it does; otherwise writes the reason into
+// the cells above, ExecArea (app/exec_area.h), the host's code area, the user
+// functions) lies below 2 GiB. Returns true when it does; otherwise writes the reason into
 // message (kReachMessageSize bytes, runner/address_check.h) and returns false,
 // and the program must not run.
 bool ProgramAddressesInReach(char* message);

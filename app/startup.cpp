@@ -2,12 +2,12 @@
 
 #include <cstdint>
 
+#include "app/exec_area.h"
 #include "app/program_cells.h"
 #include "app/user_functions.h"
 #include "compiler/vorn.h"
 #include "readout/listing.h"
 #include "readout/ticks.h"
-#include "runner/exec_memory.h"
 #include "runner/run_routine.h"
 
 namespace {

@@ -8,11 +8,11 @@
 
 #include "analysis/evaluator.h"
 #include "analysis/tree.h"
+#include "app/exec_area.h"
 #include "app/program_cells.h"
 #include "classlib/exception.h"
 #include "exact/mpfr_support.h"
 #include "readout/listing.h"
-#include "runner/exec_memory.h"
 #include "runner/run_routine.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "compiler/vorn.h"
-#include "runner/exec_memory.h"
+#include "runner/host_code.h"
 #include "runner/run_routine.h"
 
 namespace {
@@ -37,13 +37,12 @@ size_t FunctionTableBytes() {
 
 }  // namespace
 
-bool CheckAddressReach(const ReachItem* extra, size_t count, char* message) {
+bool CheckAddressReach(const ReachItem* program, size_t count, char* message) {
   const ReachItem own[] = {
       {"ExprVariables", ExprVariables, sizeof ExprVariables},
       {"ExprUserFunctions", ExprUserFunctions, sizeof ExprUserFunctions},
       {"ExprFunctionTable", ExprFunctionTable, FunctionTableBytes()},
       {"ExprConstants", ExprConstants, sizeof ExprConstants},
-      {"ExecArea", ExecArea, sizeof ExecArea},
       {"the host's code area", HostCodeArea(), HostCodeAreaSize()},
   };
   for (const ReachItem& item : own)
@@ -54,6 +53,6 @@ bool CheckAddressReach(const ReachItem* extra, size_t count, char* message) {
   for (const ExprUserFunction* f = ExprUserFunctions; f->name[0]; ++f)
     if (f->address >= kExprAddressReach) return Refuse(f->name, f->address, message);
   for (size_t i = 0; i < count; ++i)
-    if (!CheckItem(extra[i], message)) return false;
+    if (!CheckItem(program[i], message)) return false;
   return true;
 }

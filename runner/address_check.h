@@ -7,8 +7,8 @@
 
 enum : size_t { kReachMessageSize = 200 };
 
-// An address of the program besides the library's and the host's own: a
-// cell or a function that generated code names.
+// An address of the program besides the library's and the runner's own: a
+// cell or a function that generated code names, handed in by the program.
 struct ReachItem {
   const char* name;
   const void* address;
@@ -17,7 +17,8 @@ struct ReachItem {
 
 // Checks the library's tables (variables, user functions, the built-in table
 // and every built-in's entry, the constant pool), the registered user
-// functions, ExecArea, the host's code area and the extra items. Returns true
-// when all lie below 2 GiB; otherwise writes into message (kReachMessageSize
-// bytes) a text naming the first that does not, and returns false.
-bool CheckAddressReach(const ReachItem* extra, size_t count, char* message);
+// functions, the host's code area, and the count items the program hands in
+// (its own cells and functions). Returns true when all lie below 2 GiB;
+// otherwise writes into message (kReachMessageSize bytes) a text naming the
+// first that does not, and returns false.
+bool CheckAddressReach(const ReachItem* program, size_t count, char* message);

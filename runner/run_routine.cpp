@@ -10,7 +10,7 @@
 #include "compiler/vorn.h"
 #include "classlib/exception.h"
 #include "forms/forms.h"
-#include "runner/exec_memory.h"
+#include "runner/host_code.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "classlib/exception.h"
-#include "runner/exec_memory.h"
+#include "runner/host_code.h"
 #include "runner/run_routine.h"
 #include "tests/support/hand_routine.h"
 

@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "classlib/exception.h"
-#include "runner/exec_memory.h"
+#include "runner/host_code.h"
 #include "runner/run_routine.h"
 #include "tests/runner/hex.h"
+#include "tests/support/mappings.h"
 
 namespace {
 
@@ -111,40 +112,9 @@ TEST(Rewrite, ARefusedRoutineLeavesThePreparedOneInPlace) {
   EXPECT_EQ(std::vector<uint8_t>(entry, entry + good.size()), good);
 }
 
-// Every mapping of this process, as /proc/self/maps gives them: start, end
-// and the permission letters.
-struct Mapping {
-  uintptr_t start, end;
-  std::string permissions;
-};
-
-std::vector<Mapping> Mappings() {
-  std::vector<Mapping> mappings;
-  FILE* maps = std::fopen("/proc/self/maps", "r");
-  if (maps == nullptr) return mappings;
-  char line[512];
-  while (std::fgets(line, sizeof line, maps)) {
-    unsigned long start, end;
-    char permissions[8];
-    if (std::sscanf(line, "%lx-%lx %7s", &start, &end, permissions) == 3)
-      mappings.push_back({start, end, permissions});
-  }
-  std::fclose(maps);
-  return mappings;
-}
-
-const Mapping* MappingOf(const std::vector<Mapping>& mappings, const void* address) {
-  const uintptr_t a = reinterpret_cast<uintptr_t>(address);
-  for (const Mapping& m : mappings)
-    if (a >= m.start && a < m.end) return &m;
-  return nullptr;
-}
-
 TEST(HostCode, NoPageIsWritableAndExecutableAtOnce) {
   const std::vector<uint8_t> routine = Hex("D9 E8 DD D8 C3");
   const void* entry = reinterpret_cast<const void*>(PrepareRoutine(routine.data(), routine.size()));
-  uint32_t old;
-  ASSERT_NE(VirtualProtect(ExecArea, kExecAreaSize, PAGE_EXECUTE_READWRITE, &old), 0);
   const std::vector<Mapping> mappings = Mappings();
   ASSERT_FALSE(mappings.empty());
   for (const Mapping& m : mappings)
@@ -153,9 +123,6 @@ TEST(HostCode, NoPageIsWritableAndExecutableAtOnce) {
   const Mapping* run = MappingOf(mappings, entry);
   ASSERT_NE(run, nullptr);
   EXPECT_EQ(run->permissions.substr(0, 3), "r-x");
-  const Mapping* copy = MappingOf(mappings, ExecArea);
-  ASSERT_NE(copy, nullptr);
-  EXPECT_EQ(copy->permissions.substr(0, 3), "rw-");
 }
 
 // The code runs from a view it was never written through, and the next

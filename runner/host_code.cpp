@@ -1,4 +1,4 @@
-#include "runner/exec_memory.h"
+#include "runner/host_code.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -11,7 +11,6 @@
 namespace {
 
 enum : uintptr_t { kPageSize = 4096 };  // the base page of x86-64 Linux
-enum : uint32_t { PAGE_READWRITE = 0x04 };
 enum : size_t { kHostCodeBytes = kHostCodePages * kHostCodeSize };
 static_assert(kHostCodeSize % kPageSize == 0, "each host code page has its own protection");
 
@@ -70,19 +69,6 @@ void Protect(uint8_t* page, int protection) {
 }
 
 }  // namespace
-
-alignas(kPageSize) uint8_t ExecArea[kExecAreaSize];
-
-int VirtualProtect(void* address, size_t size, uint32_t newProtect, uint32_t* oldProtect) {
-  if (newProtect != PAGE_EXECUTE_READWRITE || size == 0) return 0;
-  const uintptr_t first = reinterpret_cast<uintptr_t>(address) & ~(kPageSize - 1);
-  const uintptr_t end = reinterpret_cast<uintptr_t>(address) + size;
-  const uintptr_t pagesEnd = (end + kPageSize - 1) & ~(kPageSize - 1);
-  const int failed =
-      mprotect(reinterpret_cast<void*>(first), pagesEnd - first, PROT_READ | PROT_WRITE);
-  if (oldProtect) *oldProtect = PAGE_READWRITE;
-  return failed ? 0 : 1;
-}
 
 const void* InstallHostCode(size_t page, const uint8_t* code, size_t size) {
   const HostCodeViews& views = Views();
