@@ -53,7 +53,7 @@ double Judge(ErrorSummary& summary, bool faulted, double value, const exact::Out
     ++summary.faults;
     return NAN;
   }
-  const double error = exact::UlpError(value, exactValue.value.value);
+  const double error = exact::ErrorInShownUlps(value, exactValue.value.value);
   Note(summary, error, at);
   return error;
 }

@@ -437,7 +437,7 @@ class Reference {
 
   // |result - exact| in ulps of the exact value; infinite for a result that
   // is not a finite number.
-  double UlpError(double result) {
+  double ErrorInExactUlps(double result) {
     if (!std::isfinite(result)) return INFINITY;
     mpfr_sub_d(difference_, exact_, result, MPFR_RNDN);
     mpfr_abs(difference_, difference_, MPFR_RNDN);
@@ -579,8 +579,8 @@ RangeResult MeasureRange(const Function& f, int index, const Range& range, size_
     if (exact != Exact::kFinite) continue;
     ++result.measured;
     const double ours = CallOurs(index, args), libc = CallLibc(f, args);
-    result.ours.Add(ours, reference.UlpError(ours), reference.rounded, args);
-    result.libc.Add(libc, reference.UlpError(libc), reference.rounded, args);
+    result.ours.Add(ours, reference.ErrorInExactUlps(ours), reference.rounded, args);
+    result.libc.Add(libc, reference.ErrorInExactUlps(libc), reference.rounded, args);
   }
   return result;
 }

@@ -96,7 +96,7 @@ bool Evaluate(const char* text, const Options& options, Outcome& out);
 
 // The distance of shown from exact in units of the last place of shown
 // (2^-1074 for 0 and the subnormals).
-double UlpError(double shown, const mpfr_t exact);
+double ErrorInShownUlps(double shown, const mpfr_t exact);
 
 enum : size_t { kExactLineSize = 96 };
 

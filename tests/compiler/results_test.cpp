@@ -46,7 +46,7 @@ class Results : public ::testing::Test {
     exact::Outcome want;
     ASSERT_TRUE(exact::Evaluate(text, exact::Options(), want)) << text;
     ASSERT_EQ(want.verdict, exact::Verdict::kValue) << text;
-    EXPECT_LE(exact::UlpError(got, want.value.value), ulps) << text << " = " << got;
+    EXPECT_LE(exact::ErrorInShownUlps(got, want.value.value), ulps) << text << " = " << got;
   }
 
   // Compiles, checks the routine, runs the 200 bytes from offset 1 as a plain

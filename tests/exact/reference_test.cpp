@@ -690,7 +690,7 @@ struct UlpRow {
   double error;
 };
 
-TEST(UlpError, CountsInUnitsOfTheShownDouble) {
+TEST(ErrorInShownUlps, CountsInUnitsOfTheShownDouble) {
   const UlpRow rows[] = {
       {"an exact double", 0.375, 3, -3, 0},
       {"above the midpoint of 1 and its successor", 1.0, (1L << 53) + 1, -53, 0.5},
@@ -707,7 +707,7 @@ TEST(UlpError, CountsInUnitsOfTheShownDouble) {
   for (const UlpRow& row : rows) {
     exact::Number value;
     mpfr_set_si_2exp(value.value, row.mantissa, row.exponent, MPFR_RNDN);
-    EXPECT_EQ(exact::UlpError(row.shown, value.value), row.error) << row.label;
+    EXPECT_EQ(exact::ErrorInShownUlps(row.shown, value.value), row.error) << row.label;
   }
 }
 

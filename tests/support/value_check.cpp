@@ -175,7 +175,7 @@ Judgement Expectation::Judge(const BenchOutcome& bench, char* report) const {
 }
 
 bool Expectation::NearExact(double shown) const {
-  return !abandoned_ && HasValue(exact_) && exact::UlpError(shown, exact_.value.value) <= 1;
+  return !abandoned_ && HasValue(exact_) && exact::ErrorInShownUlps(shown, exact_.value.value) <= 1;
 }
 
 Judgement Expectation::Finding(const BenchOutcome& bench, const char* rule, char* report) const {
