@@ -103,7 +103,7 @@ void EvaluatePlain(const char* expressionText, char separator, Evaluation& out) 
 
 }  // namespace
 
-void Evaluate(const char* text, char decimalSeparator, Evaluation& out) {
+void CompileAndRunLine(const char* text, char decimalSeparator, Evaluation& out) {
   Clear(out);
   char expressionText[kExpressionTextSize];
   if (std::strlen(text) >= kExpressionTextSize) {

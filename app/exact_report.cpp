@@ -6,7 +6,7 @@
 
 void EvaluateExactly(const char* line, exact::Outcome& outcome) {
   const char* equals = std::strchr(line, '=');
-  exact::Evaluate(equals ? equals + 1 : line, exact::Options(), outcome);
+  exact::EvaluateReference(equals ? equals + 1 : line, exact::Options(), outcome);
 }
 
 void FormatExactReport(const exact::Outcome& outcome, char* text) {

@@ -163,7 +163,7 @@ void SweepLine(const char* text, const SweepRange& range, bool explain, SweepRep
   if (std::strlen(text) >= kExpressionTextSize ||
       ExprCompile(text, CodeBuffer, &ResultValue, &errorPosition) != kExprOk) {
     try {
-      Evaluate(text, '.', out.evaluation);
+      CompileAndRunLine(text, '.', out.evaluation);
     } catch (const Exception&) {
     }
     if (index >= 0) ExprSetVariable(range.variable, earlier);

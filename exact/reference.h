@@ -92,7 +92,7 @@ struct Outcome {
 
 // Evaluates a plain expression (no "=") with the library's current
 // variables. Returns false for kRejected.
-bool Evaluate(const char* text, const Options& options, Outcome& out);
+bool EvaluateReference(const char* text, const Options& options, Outcome& out);
 
 // The distance of shown from exact in units of the last place of shown
 // (2^-1074 for 0 and the subnormals).

@@ -115,7 +115,7 @@ char FaultMessage[kFaultMessageSize];
 bool RunBench(const char* line, BenchOutcome& outcome) {
   Evaluation out;
   try {
-    Evaluate(line, '.', out);
+    CompileAndRunLine(line, '.', out);
   } catch (const Exception& e) {
     std::snprintf(FaultMessage, sizeof FaultMessage, "%s", e.Message());
     outcome = BenchOutcome::Fault(FaultMessage);

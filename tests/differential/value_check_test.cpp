@@ -68,7 +68,7 @@ BenchOutcome BenchAnswer(const char* text) {
   static char message[Exception::kMessageSize];
   Evaluation out;
   try {
-    Evaluate(text, '.', out);
+    CompileAndRunLine(text, '.', out);
   } catch (const Exception& e) {
     std::snprintf(message, sizeof message, "%s", e.Message());
     return BenchOutcome::Fault(message);
@@ -174,7 +174,7 @@ TEST_F(ValueCheck, WellConditionedExpressionsAllowTheNearestDoubleAndOneNeighbou
   for (const char* text : texts) {
     expectation_.Evaluate(text);
     exact::Outcome exact;
-    ASSERT_TRUE(exact::Evaluate(text, exact::Options(), exact)) << text;
+    ASSERT_TRUE(exact::EvaluateReference(text, exact::Options(), exact)) << text;
     const double nearest = mpfr_get_d(exact.value.value, MPFR_RNDN);
     int accepted = 0;
     bool nearestAccepted = false;

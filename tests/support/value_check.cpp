@@ -80,7 +80,7 @@ void DescribeBench(const BenchOutcome& bench, char* line, size_t size) {
 }
 
 // The exact evaluation gives up on a trigonometric argument beyond
-// 2^kAffordableExponent; thrown from the observer out of exact::Evaluate,
+// 2^kAffordableExponent; thrown from the observer out of exact::EvaluateReference,
 // whose objects free themselves.
 constexpr mpfr_exp_t kAffordableExponent = mpfr_exp_t(1) << 16;
 struct Unaffordable {};
@@ -132,7 +132,7 @@ void Expectation::Evaluate(const char* text) {
   options.observer = Observe;
   options.context = this;
   try {
-    exact::Evaluate(text_, options, exact_);
+    exact::EvaluateReference(text_, options, exact_);
   } catch (const Unaffordable&) {
     abandoned_ = true;
   }
