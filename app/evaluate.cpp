@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/assignment.h"
 #include "app/program_cells.h"
 #include "compiler/vorn.h"
 #include "runner/exec_memory.h"
@@ -113,7 +114,7 @@ void CompileAndRunLine(const char* text, char decimalSeparator, Evaluation& out)
   }
   std::strcpy(expressionText, text);
   if (expressionText[0] == '\0') return;
-  if (char* equals = std::strchr(expressionText, '='))
+  if (char* equals = AssignmentEquals(expressionText))
     EvaluateAssignment(expressionText, equals, decimalSeparator, out);
   else
     EvaluatePlain(expressionText, decimalSeparator, out);

@@ -8,6 +8,7 @@
 
 #include "analysis/evaluator.h"
 #include "analysis/tree.h"
+#include "app/assignment.h"
 #include "app/program_cells.h"
 #include "classlib/exception.h"
 #include "exact/mpfr_support.h"
@@ -146,7 +147,7 @@ double SweepPoint(const SweepRange& range, int i) {
 
 void SweepLine(const char* text, const SweepRange& range, bool explain, SweepReport& out, SweepSeries* series) {
   out = SweepReport();
-  if (std::strchr(text, '=')) {
+  if (IsAssignment(text)) {
     out.message = kNotPlain;
     return;
   }

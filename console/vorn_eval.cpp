@@ -8,6 +8,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "app/assignment.h"
 #include "app/pipeline.h"
 #include "app/sweep.h"
 #include "plot/plot.h"
@@ -369,7 +370,7 @@ bool SweepAndPrint(const char* text, const Settings& settings) {
 
 // Evaluates one line and prints its outcome; returns false when it failed.
 bool EvaluateAndPrint(const char* text, char separator, const Settings& settings) {
-  if (settings.sweep && !std::strchr(text, '=') && text[0] != '\0') return SweepAndPrint(text, settings);
+  if (settings.sweep && !IsAssignment(text) && text[0] != '\0') return SweepAndPrint(text, settings);
   LineReport report;
   EvaluateLine(text, separator, settings.steps, report);
   return PrintReport(report);

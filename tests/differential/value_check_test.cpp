@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/assignment.h"
 #include "app/evaluate.h"
 #include "app/program_cells.h"
 #include "app/startup.h"
@@ -336,9 +337,9 @@ TEST_F(ValueCheck, AHugeTrigonometricArgumentEndsTheExactEvaluationInTime) {
 }
 
 TEST(CompiledPart, IsTheRightSideOfAnAssignment) {
-  EXPECT_STREQ(value_check::CompiledPart("z = 1+2"), " 1+2");
-  EXPECT_STREQ(value_check::CompiledPart("a=b=3"), "b=3");
-  EXPECT_STREQ(value_check::CompiledPart("x+1"), "x+1");
+  EXPECT_STREQ(CompiledPart("z = 1+2"), " 1+2");
+  EXPECT_STREQ(CompiledPart("a=b=3"), "b=3");
+  EXPECT_STREQ(CompiledPart("x+1"), "x+1");
 }
 
 }  // namespace

@@ -109,11 +109,6 @@ const FaultKind kFaultKinds[] = {
 
 }  // namespace
 
-const char* CompiledPart(const char* line) {
-  const char* equals = std::strchr(line, '=');
-  return equals ? equals + 1 : line;
-}
-
 Expectation::Expectation() { text_[0] = '\0'; }
 
 void Expectation::Observe(void* context, const char* name, const mpfr_t* operands, int count) {
