@@ -47,8 +47,8 @@ void FormatDoubleLine(const DoubleOutcome& computed, const exact::Outcome& exact
     std::snprintf(line, kDoubleLineSize, "double: %.17g", v);
     return;
   }
-  // The distance in ulps of v, as exact::UlpError measures it, but kept in
-  // MPFR: 0 against an exact 1 is 2^1074 ulps, beyond the double range.
+  // The distance in ulps of v, as exact::ErrorInShownUlps measures it, but
+  // kept in MPFR: 0 against an exact 1 is 2^1074 ulps, beyond the double range.
   exact::WideRange range;
   exact::Number shown(exact::kDoubleBits);
   mpfr_set_d(shown.value, v, MPFR_RNDN);

@@ -130,7 +130,7 @@ Decided Evaluator::Exact(exact::Outcome& out) {
     mpfr_set_prec(out.value.value, bits_);
     mpfr_set(out.value.value, &middles_[tree_.Root()], MPFR_RNDN);
   } else {
-    exact::Evaluate(tree_.text, exact::Options(), out);
+    exact::EvaluateReference(tree_.text, exact::Options(), out);
     decided = Decided::kReference;
   }
   mpfr_flags_restore(callersFlags, MPFR_FLAGS_ALL);

@@ -31,7 +31,7 @@ double EvaluateInDouble(const Tree& tree);
 // How the exact value of a point was found.
 enum class Decided : uint8_t {
   kIntervals,  // by intervals at bits
-  kReference,  // by the exact reference (exact::Evaluate): its verdict holds
+  kReference,  // by the exact reference (exact::EvaluateReference): its verdict holds
 };
 
 class Evaluator {

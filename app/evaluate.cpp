@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/assignment.h"
 #include "app/exec_area.h"
 #include "app/program_cells.h"
 #include "compiler/vorn.h"
@@ -103,7 +104,7 @@ void EvaluatePlain(const char* expressionText, char separator, Evaluation& out) 
 
 }  // namespace
 
-void Evaluate(const char* text, char decimalSeparator, Evaluation& out) {
+void CompileAndRunLine(const char* text, char decimalSeparator, Evaluation& out) {
   Clear(out);
   char expressionText[kExpressionTextSize];
   if (std::strlen(text) >= kExpressionTextSize) {
@@ -113,7 +114,7 @@ void Evaluate(const char* text, char decimalSeparator, Evaluation& out) {
   }
   std::strcpy(expressionText, text);
   if (expressionText[0] == '\0') return;
-  if (char* equals = std::strchr(expressionText, '='))
+  if (char* equals = AssignmentEquals(expressionText))
     EvaluateAssignment(expressionText, equals, decimalSeparator, out);
   else
     EvaluatePlain(expressionText, decimalSeparator, out);

@@ -43,4 +43,4 @@ struct Evaluation {
 // copied there. On this host both run as the x86-64 rewriting of those bytes
 // (runner/run_routine.h). Throws Exception when the routine faults; what was
 // computed before then stays.
-void Evaluate(const char* text, char decimalSeparator, Evaluation& out);
+void CompileAndRunLine(const char* text, char decimalSeparator, Evaluation& out);

@@ -1,12 +1,10 @@
 #include "app/exact_report.h"
 
-#include <cstring>
-
+#include "app/assignment.h"
 #include "app/program_cells.h"
 
 void EvaluateExactly(const char* line, exact::Outcome& outcome) {
-  const char* equals = std::strchr(line, '=');
-  exact::Evaluate(equals ? equals + 1 : line, exact::Options(), outcome);
+  exact::EvaluateReference(CompiledPart(line), exact::Options(), outcome);
 }
 
 void FormatExactReport(const exact::Outcome& outcome, char* text) {
@@ -14,6 +12,5 @@ void FormatExactReport(const exact::Outcome& outcome, char* text) {
 }
 
 void EvaluateLineInDouble(const char* line, analysis::DoubleOutcome& outcome) {
-  const char* equals = std::strchr(line, '=');
-  analysis::EvaluateTextInDouble(equals ? equals + 1 : line, outcome);
+  analysis::EvaluateTextInDouble(CompiledPart(line), outcome);
 }

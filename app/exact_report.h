@@ -6,9 +6,9 @@
 #include "analysis/double_line.h"
 #include "exact/reference.h"
 
-// Evaluates with the exact reference the text Evaluate compiles for the line
+// Evaluates with the exact reference the text CompileAndRunLine compiles for the line
 // as typed: the text after the first "=" for an assignment, otherwise the
-// whole line. Call it before Evaluate, which may assign a variable the text
+// whole line. Call it before CompileAndRunLine, which may assign a variable the text
 // reads.
 void EvaluateExactly(const char* line, exact::Outcome& outcome);
 
@@ -16,5 +16,5 @@ void EvaluateExactly(const char* line, exact::Outcome& outcome);
 // ResultValue.
 void FormatExactReport(const exact::Outcome& outcome, char* text);
 
-// The same text in doubles (analysis/double_line.h), also before Evaluate.
+// The same text in doubles (analysis/double_line.h), also before CompileAndRunLine.
 void EvaluateLineInDouble(const char* line, analysis::DoubleOutcome& outcome);

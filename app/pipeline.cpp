@@ -51,7 +51,7 @@ void EvaluateLine(const char* text, char decimalSeparator, const LineSteps& step
   analysis::DoubleOutcome doubleOutcome;
   if (steps.doubleValue) EvaluateLineInDouble(text, doubleOutcome);
   try {
-    Evaluate(text, decimalSeparator, out.evaluation);
+    CompileAndRunLine(text, decimalSeparator, out.evaluation);
   } catch (const Exception& e) {
     KeepFault(e, out);
     return;

@@ -8,6 +8,7 @@
 
 #include "analysis/evaluator.h"
 #include "analysis/tree.h"
+#include "app/assignment.h"
 #include "app/exec_area.h"
 #include "app/program_cells.h"
 #include "classlib/exception.h"
@@ -53,7 +54,7 @@ double Judge(ErrorSummary& summary, bool faulted, double value, const exact::Out
     ++summary.faults;
     return NAN;
   }
-  const double error = exact::UlpError(value, exactValue.value.value);
+  const double error = exact::ErrorInShownUlps(value, exactValue.value.value);
   Note(summary, error, at);
   return error;
 }
@@ -146,7 +147,7 @@ double SweepPoint(const SweepRange& range, int i) {
 
 void SweepLine(const char* text, const SweepRange& range, bool explain, SweepReport& out, SweepSeries* series) {
   out = SweepReport();
-  if (std::strchr(text, '=')) {
+  if (IsAssignment(text)) {
     out.message = kNotPlain;
     return;
   }
@@ -163,7 +164,7 @@ void SweepLine(const char* text, const SweepRange& range, bool explain, SweepRep
   if (std::strlen(text) >= kExpressionTextSize ||
       ExprCompile(text, CodeBuffer, &ResultValue, &errorPosition) != kExprOk) {
     try {
-      Evaluate(text, '.', out.evaluation);
+      CompileAndRunLine(text, '.', out.evaluation);
     } catch (const Exception&) {
     }
     if (index >= 0) ExprSetVariable(range.variable, earlier);

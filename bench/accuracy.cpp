@@ -425,7 +425,7 @@ class Reference {
   Exact Compute(const Function& f, Args args) {
     mpfr_set_d(a_, args.a, MPFR_RNDN);
     mpfr_set_d(b_, args.b, MPFR_RNDN);
-    Evaluate(f, exact_);
+    EvaluateInMpfr(f, exact_);
     if (mpfr_nan_p(exact_)) return Exact::kUndefined;
     if (mpfr_inf_p(exact_)) return Exact::kOutOfRange;  // a pole
     rounded = RoundedToDouble(f);
@@ -437,7 +437,7 @@ class Reference {
 
   // |result - exact| in ulps of the exact value; infinite for a result that
   // is not a finite number.
-  double UlpError(double result) {
+  double ErrorInExactUlps(double result) {
     if (!std::isfinite(result)) return INFINITY;
     mpfr_sub_d(difference_, exact_, result, MPFR_RNDN);
     mpfr_abs(difference_, difference_, MPFR_RNDN);
@@ -450,7 +450,7 @@ class Reference {
  private:
   static constexpr long kSubnormalExponent = -1074;  // the spacing of the subnormals
 
-  int Evaluate(const Function& f, mpfr_ptr to) {
+  int EvaluateInMpfr(const Function& f, mpfr_ptr to) {
     return f.exact1 != nullptr ? f.exact1(to, a_, MPFR_RNDN) : f.exact2(to, a_, b_, MPFR_RNDN);
   }
 
@@ -460,7 +460,7 @@ class Reference {
     const mpfr_exp_t emin = mpfr_get_emin(), emax = mpfr_get_emax();
     mpfr_set_emin(-1073);
     mpfr_set_emax(1024);
-    const int ternary = Evaluate(f, rounded_);
+    const int ternary = EvaluateInMpfr(f, rounded_);
     mpfr_subnormalize(rounded_, ternary, MPFR_RNDN);
     mpfr_set_emin(emin);
     mpfr_set_emax(emax);
@@ -579,8 +579,8 @@ RangeResult MeasureRange(const Function& f, int index, const Range& range, size_
     if (exact != Exact::kFinite) continue;
     ++result.measured;
     const double ours = CallOurs(index, args), libc = CallLibc(f, args);
-    result.ours.Add(ours, reference.UlpError(ours), reference.rounded, args);
-    result.libc.Add(libc, reference.UlpError(libc), reference.rounded, args);
+    result.ours.Add(ours, reference.ErrorInExactUlps(ours), reference.rounded, args);
+    result.libc.Add(libc, reference.ErrorInExactUlps(libc), reference.rounded, args);
   }
   return result;
 }

@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     const double fixed = BestSeconds([&] {
       for (int i = 0; i < points; ++i) {
         ExprSetVariable("x", SweepPoint(range, i));
-        exact::Evaluate(text, exact::Options(), value);
+        exact::EvaluateReference(text, exact::Options(), value);
       }
     });
     std::printf("%-34s %12.0f %12.0f %12.0f %10.2f %10.2f\n", text, points / sweep, points / intervals,

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "app/assignment.h"
 #include "app/pipeline.h"
 #include "app/sweep.h"
 #include "plot/plot.h"
@@ -57,37 +58,21 @@ struct Option {
   const char* shortName = nullptr;  // a one-letter name as well, such as "-h"
 };
 
-int ParseHelp(int, char**, int at, Settings& settings) {
-  settings.help = true;
+// An option without a value that sets one of the settings.
+template <bool Settings::*kSetting>
+int SetSetting(int, char**, int at, Settings& settings) {
+  settings.*kSetting = true;
   return at + 1;
 }
 
-int ParseVersion(int, char**, int at, Settings& settings) {
-  settings.version = true;
-  return at + 1;
-}
-
-int ParseOptionsEnd(int, char**, int at, Settings& settings) {
-  settings.optionsEnded = true;
-  return at + 1;
-}
-
-int ParseExact(int, char**, int at, Settings& settings) {
-  settings.steps.exact = true;
+// An option without a value that turns on one of the steps after a result.
+template <bool LineSteps::*kStep>
+int SetStep(int, char**, int at, Settings& settings) {
+  settings.steps.*kStep = true;
   return at + 1;
 }
 
 // --- beyond one point ---
-int ParseDouble(int, char**, int at, Settings& settings) {
-  settings.steps.doubleValue = true;
-  return at + 1;
-}
-
-int ParseExplain(int, char**, int at, Settings& settings) {
-  settings.steps.explain = true;
-  return at + 1;
-}
-
 int ParseSweep(int argc, char** argv, int at, Settings& settings) {
   char why[kSweepTextSize];
   if (at + 1 >= argc) {
@@ -124,21 +109,6 @@ int ParsePoints(int argc, char** argv, int at, Settings& settings) {
 // --- end of beyond one point ---
 
 // --- listing and tick options ---
-int ParseListing(int, char**, int at, Settings& settings) {
-  settings.steps.listing = true;
-  return at + 1;
-}
-
-int ParseTicks(int, char**, int at, Settings& settings) {
-  settings.steps.ticks = true;
-  return at + 1;
-}
-
-int ParseLoopTicks(int, char**, int at, Settings& settings) {
-  settings.steps.loopTicks = true;
-  return at + 1;
-}
-
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -186,21 +156,25 @@ int ParseList(int argc, char** argv, int at, Settings& settings) {
 // --- end of listing and tick options ---
 
 const Option kOptions[] = {
-    {"--help", "-h, --help", "show this text", ParseHelp, "-h"},
-    {"--version", "--version", "show the version", ParseVersion},
-    {"--exact", "--exact", "after each result, print \"exact: V  error: E ulp\" (MPFR, 256 bits)", ParseExact},
+    {"--help", "-h, --help", "show this text", SetSetting<&Settings::help>, "-h"},
+    {"--version", "--version", "show the version", SetSetting<&Settings::version>},
+    {"--exact", "--exact", "after each result, print \"exact: V  error: E ulp\" (MPFR, 256 bits)",
+     SetStep<&LineSteps::exact>},
     // --- listing and tick options ---
-    {"--listing", "--listing", "after each plain result, list its routine", ParseListing},
-    {"--ticks", "--ticks", "after each plain result, print \"ticks: N\"", ParseTicks},
+    {"--listing", "--listing", "after each plain result, list its routine", SetStep<&LineSteps::listing>},
+    {"--ticks", "--ticks", "after each plain result, print \"ticks: N\"", SetStep<&LineSteps::ticks>},
     {"--loop-ticks", "--loop-ticks",
-     "after each plain result, print \"loop ticks: N.N\", one run among 10^5 back to back", ParseLoopTicks},
+     "after each plain result, print \"loop ticks: N.N\", one run among 10^5 back to back",
+     SetStep<&LineSteps::loopTicks>},
     {"--list", "--list HEX...", "list the bytes given in hex (all further arguments)", ParseList},
     // --- end of listing and tick options ---
     // --- beyond one point ---
     {"--double", "--double",
-     "after each result, print \"double: V  error: E ulp\", the expression in C doubles (SSE2)", ParseDouble},
+     "after each result, print \"double: V  error: E ulp\", the expression in C doubles (SSE2)",
+     SetStep<&LineSteps::doubleValue>},
     {"--explain", "--explain",
-     "after each plain result, list its routine with each instruction's part and local error", ParseExplain},
+     "after each plain result, list its routine with each instruction's part and local error",
+     SetStep<&LineSteps::explain>},
     {"--sweep", "--sweep V=A:B",
      "each plain expression over V from A to B (V=A:B:log: spaced geometrically): a summary of its errors",
      ParseSweep},
@@ -209,7 +183,8 @@ const Option kOptions[] = {
      "with --sweep, draw value and error over the range into FILE (.svg or .png); FILE-2 and on for more",
      ParsePlot},
     // --- end of beyond one point ---
-    {"--", "--", "end of options: every further argument is an expression, such as --x", ParseOptionsEnd},
+    {"--", "--", "end of options: every further argument is an expression, such as --x",
+     SetSetting<&Settings::optionsEnded>},
 };
 
 void PrintUsage(FILE* to) {
@@ -369,7 +344,7 @@ bool SweepAndPrint(const char* text, const Settings& settings) {
 
 // Evaluates one line and prints its outcome; returns false when it failed.
 bool EvaluateAndPrint(const char* text, char separator, const Settings& settings) {
-  if (settings.sweep && !std::strchr(text, '=') && text[0] != '\0') return SweepAndPrint(text, settings);
+  if (settings.sweep && !IsAssignment(text) && text[0] != '\0') return SweepAndPrint(text, settings);
   LineReport report;
   EvaluateLine(text, separator, settings.steps, report);
   return PrintReport(report);

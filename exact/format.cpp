@@ -75,7 +75,7 @@ void FormatNearHalf(const Number& error, char* text, size_t size) {
 
 }  // namespace
 
-double UlpError(double shown, const mpfr_t exact) {
+double ErrorInShownUlps(double shown, const mpfr_t exact) {
   if (!std::isfinite(shown) || mpfr_nan_p(exact)) return NAN;
   if (mpfr_inf_p(exact)) return INFINITY;
   Number error;
@@ -88,7 +88,7 @@ void FormatExactLine(double shown, const Outcome& exact, char* line) {
     std::snprintf(line, kExactLineSize, "%s", VerdictText(exact.verdict));
     return;
   }
-  const double error = UlpError(shown, exact.value.value);
+  const double error = ErrorInShownUlps(shown, exact.value.value);
   CLocaleScope cLocale;
   if (error >= kNearHalfFrom && error <= kNearHalfTo) {
     enum : size_t { kErrorTextSize = 16 };

@@ -27,7 +27,7 @@ enum : int { kMaxArity = 3 };  // Sum's three operands; no function takes more
 
 // The rounding direction of every operation, and the nudge of the arguments
 // of the functions that jump at integers, while it is in force (to nearest
-// and none otherwise); Evaluate sets them from its options.
+// and none otherwise); EvaluateReference sets them from its options.
 class RoundingScope {
  public:
   explicit RoundingScope(mpfr_rnd_t rounding, int nudge = 0);

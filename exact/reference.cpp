@@ -33,7 +33,7 @@ bool ReadInRange(const char* text, const Options& options, Outcome& out) {
 
 }  // namespace
 
-bool Evaluate(const char* text, const Options& options, Outcome& out) {
+bool EvaluateReference(const char* text, const Options& options, Outcome& out) {
   const mpfr_flags_t callersFlags = mpfr_flags_save();
   const RoundingScope rounding(options.rounding, options.nudge);
   mpfr_set_prec(out.value.value, options.bits);

@@ -92,11 +92,11 @@ struct Outcome {
 
 // Evaluates a plain expression (no "=") with the library's current
 // variables. Returns false for kRejected.
-bool Evaluate(const char* text, const Options& options, Outcome& out);
+bool EvaluateReference(const char* text, const Options& options, Outcome& out);
 
 // The distance of shown from exact in units of the last place of shown
 // (2^-1074 for 0 and the subnormals).
-double UlpError(double shown, const mpfr_t exact);
+double ErrorInShownUlps(double shown, const mpfr_t exact);
 
 enum : size_t { kExactLineSize = 96 };
 

@@ -5,6 +5,7 @@
 
 #include "compiler/vorn.h"
 #include "forms/forms.h"
+#include "vorn/builtins.h"
 
 namespace {
 
@@ -14,11 +15,6 @@ enum : int {
   kPushLabelCount = 2,
 };
 enum : uint32_t { kLoadIndexMask = 0xFF };  // the load form names a built-in by its first byte
-
-// Naming one of these internal functions takes one value off the running
-// depth at the next table match: they pop their second operand.
-const int kDeferredPopIndices[] = {kExprPowIndex, kExprAtan2Index, kExprMinIndex,
-                                   kExprMaxIndex};
 
 const char* const kPushLabels[kPushLabelCount] = {"(hi)", "(lo)"};
 
@@ -78,12 +74,9 @@ const void* AsPointer(uint32_t address) {
   return reinterpret_cast<const void*>(uintptr_t(address));
 }
 
-bool IsDeferredPop(int index) {
-  for (int popIndex : kDeferredPopIndices) {
-    if (index == popIndex) return true;
-  }
-  return false;
-}
+// Naming a built-in of two operands takes one value off the running depth at
+// the next table match: it pops its second operand.
+bool IsDeferredPop(int index) { return vorn::TakesTwoOperands(index); }
 
 // The record whose value field lies at address, or nullptr.
 const ExprVariable* VariableAt(uint32_t address) {

@@ -106,6 +106,22 @@ int FreeRecord(Record (&table)[kCapacity]) {
   return i < kCapacity - 1 ? i : -1;  // the last record stays empty: it ends the table
 }
 
+// The record of the checked name in table: the one kFind (the lookup of
+// table's names) finds, or else the first free one, given the name and
+// entered in the name index as kind. -1 when the name has none and the
+// table is full.
+template <int (*kFind)(const char*, int), typename Record, int kCapacity>
+int RecordFor(Record (&table)[kCapacity], const char* name, int length, NameKind kind) {
+  int i = kFind(name, length);
+  if (i < 0) {
+    i = FreeRecord(table);
+    if (i < 0) return -1;
+    memcpy(table[i].name, name, length + 1);
+    gNameIndex.Add(table[i].name, length, kind, i);
+  }
+  return i;
+}
+
 }  // namespace
 }  // namespace vorn
 
@@ -116,13 +132,8 @@ extern "C" int32_t ExprSetVariable(const char* name, double value) {
   int32_t result = CheckNewName(name, kExprVariableNameSize - 1, &length);
   if (result != kExprOk) return result;
   if (FindUserFunction(name, length) >= 0) return kExprNameIsFunction;
-  int i = FindVariable(name, length);
-  if (i < 0) {
-    i = FreeRecord(ExprVariables);
-    if (i < 0) return kExprTableFull;
-    memcpy(ExprVariables[i].name, name, length + 1);
-    gNameIndex.Add(ExprVariables[i].name, length, NameKind::kVariable, i);
-  }
+  const int i = RecordFor<FindVariable>(ExprVariables, name, length, NameKind::kVariable);
+  if (i < 0) return kExprTableFull;
   ExprVariables[i].value = value;
   return kExprOk;
 }
@@ -133,13 +144,8 @@ extern "C" int32_t ExprAddFunction(const char* name, const void* function) {
   if (result != kExprOk) return result;
   if (function == nullptr || !Below2GiB(function)) return kExprAddressOutOfReach;
   if (FindVariable(name, length) >= 0) return kExprNameIsVariable;
-  int i = FindUserFunction(name, length);
-  if (i < 0) {
-    i = FreeRecord(ExprUserFunctions);
-    if (i < 0) return kExprTableFull;
-    memcpy(ExprUserFunctions[i].name, name, length + 1);
-    gNameIndex.Add(ExprUserFunctions[i].name, length, NameKind::kUserFunction, i);
-  }
+  const int i = RecordFor<FindUserFunction>(ExprUserFunctions, name, length, NameKind::kUserFunction);
+  if (i < 0) return kExprTableFull;
   ExprUserFunctions[i].address = uint32_t(reinterpret_cast<uintptr_t>(function));
   return kExprOk;
 }

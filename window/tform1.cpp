@@ -44,7 +44,7 @@ bool CopyText(const QString& text, char* out, size_t size) {
   return n == size_t(text.size());
 }
 
-// The message Evaluate gives for a text too long for ExpressionText. It sees
+// The message CompileAndRunLine gives for a text too long for ExpressionText. It sees
 // the whole text, in a buffer of the text's own size, and refuses it before
 // it compiles or runs anything.
 QString TooLongMessage(const QString& text) {
@@ -52,7 +52,7 @@ QString TooLongMessage(const QString& text) {
   whole.reserve(text.size());
   for (QChar c : text) whole.append(TextByte(c));
   Evaluation refused;
-  Evaluate(whole.constData(), UserDecimalSeparator(), refused);
+  CompileAndRunLine(whole.constData(), UserDecimalSeparator(), refused);
   return QString::fromLatin1(refused.message);
 }
 

@@ -155,7 +155,7 @@ TEST_F(DoubleValue, ALineForEachOutcome) {
     analysis::DoubleOutcome computed;
     analysis::EvaluateTextInDouble(c.text, computed);
     exact::Outcome exactValue;
-    exact::Evaluate(c.text, exact::Options(), exactValue);
+    exact::EvaluateReference(c.text, exact::Options(), exactValue);
     char line[analysis::kDoubleLineSize];
     analysis::FormatDoubleLine(computed, exactValue, line);
     EXPECT_STREQ(line, c.line);
@@ -163,7 +163,7 @@ TEST_F(DoubleValue, ALineForEachOutcome) {
   // Where the exact value is no number, the double stands alone.
   analysis::DoubleOutcome computed{true, 2.5};
   exact::Outcome undefined;
-  exact::Evaluate("ln(-1)", exact::Options(), undefined);
+  exact::EvaluateReference("ln(-1)", exact::Options(), undefined);
   char line[analysis::kDoubleLineSize];
   analysis::FormatDoubleLine(computed, undefined, line);
   EXPECT_STREQ(line, "double: 2.5");

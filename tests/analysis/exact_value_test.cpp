@@ -44,7 +44,7 @@ analysis::Decided Check(const char* text) {
   SCOPED_TRACE(text);
   analysis::Tree tree;
   exact::Outcome reference;
-  const bool read = exact::Evaluate(text, exact::Options(), reference);
+  const bool read = exact::EvaluateReference(text, exact::Options(), reference);
   EXPECT_EQ(analysis::Parse(text, tree), read);
   if (!read) return analysis::Decided::kReference;
   analysis::Evaluator evaluator(tree);
@@ -56,8 +56,10 @@ analysis::Decided Check(const char* text) {
   exact::Options sure;
   sure.bits = 4096;
   exact::Outcome deep;
-  exact::Evaluate(text, sure, deep);
-  if (decided.verdict != reference.verdict) EXPECT_EQ(int(decided.verdict), int(deep.verdict));
+  exact::EvaluateReference(text, sure, deep);
+  if (decided.verdict != reference.verdict) {
+    EXPECT_EQ(int(decided.verdict), int(deep.verdict));
+  }
   if (how != analysis::Decided::kIntervals || deep.verdict != exact::Verdict::kValue) return how;
   EXPECT_LE(Apart(decided.value.value, deep.value.value), std::ldexp(1.0, -analysis::kSettledBits))
       << mpfr_get_d(decided.value.value, MPFR_RNDN) << " against " << mpfr_get_d(deep.value.value, MPFR_RNDN);

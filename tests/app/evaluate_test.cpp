@@ -19,7 +19,7 @@ class Evaluation_ : public testing::Test {
     ExprSetVariable("y", 2.0);
   }
   const Evaluation& Run(const char* text) {
-    Evaluate(text, '.', out_);
+    CompileAndRunLine(text, '.', out_);
     return out_;
   }
   // The text a value shows after a plain evaluation of its name.
@@ -47,7 +47,7 @@ TEST_F(Evaluation_, PlainExpressionsShowTheirResultText) {
 }
 
 TEST_F(Evaluation_, TheDecimalSeparatorIsTheOneGiven) {
-  Evaluate("1/4", ',', out_);
+  CompileAndRunLine("1/4", ',', out_);
   EXPECT_STREQ(out_.resultText, "0,25");
 }
 

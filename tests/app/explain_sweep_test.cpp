@@ -40,7 +40,7 @@ struct Figure {
 std::vector<Figure> Figures(const char* text, double x) {
   ExprSetVariable("x", x);
   Evaluation evaluation;
-  Evaluate(text, '.', evaluation);
+  CompileAndRunLine(text, '.', evaluation);
   EXPECT_EQ(evaluation.outcome, EvalOutcome::kPlain) << text;
   analysis::Tree tree;
   EXPECT_TRUE(analysis::Parse(text, tree));

@@ -44,9 +44,9 @@ class Results : public ::testing::Test {
     double got = 0;
     ASSERT_TRUE(Evaluate(text, &got)) << text;
     exact::Outcome want;
-    ASSERT_TRUE(exact::Evaluate(text, exact::Options(), want)) << text;
+    ASSERT_TRUE(exact::EvaluateReference(text, exact::Options(), want)) << text;
     ASSERT_EQ(want.verdict, exact::Verdict::kValue) << text;
-    EXPECT_LE(exact::UlpError(got, want.value.value), ulps) << text << " = " << got;
+    EXPECT_LE(exact::ErrorInShownUlps(got, want.value.value), ulps) << text << " = " << got;
   }
 
   // Compiles, checks the routine, runs the 200 bytes from offset 1 as a plain
@@ -209,7 +209,7 @@ TEST_F(Results, LnNextToOneIsWithinAnUlpOfSixtyFourBits) {
     double got = 0;
     ASSERT_TRUE(Evaluate(c.text, &got)) << c.text;
     exact::Outcome want;
-    ASSERT_TRUE(exact::Evaluate(c.text, exact::Options(), want)) << c.text;
+    ASSERT_TRUE(exact::EvaluateReference(c.text, exact::Options(), want)) << c.text;
     EXPECT_LE(std::fabs(got - mpfr_get_d(want.value.value, MPFR_RNDN)), c.within)
         << c.text << " = " << got;
   }

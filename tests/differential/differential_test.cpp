@@ -19,6 +19,7 @@
 #include <cstring>
 #include <random>
 
+#include "app/assignment.h"
 #include "app/evaluate.h"
 #include "app/startup.h"
 #include "app/program_cells.h"
@@ -115,7 +116,7 @@ char FaultMessage[kFaultMessageSize];
 bool RunBench(const char* line, BenchOutcome& outcome) {
   Evaluation out;
   try {
-    Evaluate(line, '.', out);
+    CompileAndRunLine(line, '.', out);
   } catch (const Exception& e) {
     std::snprintf(FaultMessage, sizeof FaultMessage, "%s", e.Message());
     outcome = BenchOutcome::Fault(FaultMessage);
@@ -141,7 +142,7 @@ void RunCase(const char* line, const VariablePair& pair, value_check::Expectatio
   ExprSetVariable("x", pair.x);
   ExprSetVariable("y", pair.y);
   const auto start = std::chrono::steady_clock::now();
-  expectation.Evaluate(value_check::CompiledPart(line));
+  expectation.Evaluate(CompiledPart(line));
   tally.checkSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   char report[value_check::kReportSize];
   BenchOutcome bench;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/assignment.h"
 #include "app/evaluate.h"
 #include "app/program_cells.h"
 #include "app/startup.h"
@@ -68,7 +69,7 @@ BenchOutcome BenchAnswer(const char* text) {
   static char message[Exception::kMessageSize];
   Evaluation out;
   try {
-    Evaluate(text, '.', out);
+    CompileAndRunLine(text, '.', out);
   } catch (const Exception& e) {
     std::snprintf(message, sizeof message, "%s", e.Message());
     return BenchOutcome::Fault(message);
@@ -174,7 +175,7 @@ TEST_F(ValueCheck, WellConditionedExpressionsAllowTheNearestDoubleAndOneNeighbou
   for (const char* text : texts) {
     expectation_.Evaluate(text);
     exact::Outcome exact;
-    ASSERT_TRUE(exact::Evaluate(text, exact::Options(), exact)) << text;
+    ASSERT_TRUE(exact::EvaluateReference(text, exact::Options(), exact)) << text;
     const double nearest = mpfr_get_d(exact.value.value, MPFR_RNDN);
     int accepted = 0;
     bool nearestAccepted = false;
@@ -336,9 +337,9 @@ TEST_F(ValueCheck, AHugeTrigonometricArgumentEndsTheExactEvaluationInTime) {
 }
 
 TEST(CompiledPart, IsTheRightSideOfAnAssignment) {
-  EXPECT_STREQ(value_check::CompiledPart("z = 1+2"), " 1+2");
-  EXPECT_STREQ(value_check::CompiledPart("a=b=3"), "b=3");
-  EXPECT_STREQ(value_check::CompiledPart("x+1"), "x+1");
+  EXPECT_STREQ(CompiledPart("z = 1+2"), " 1+2");
+  EXPECT_STREQ(CompiledPart("a=b=3"), "b=3");
+  EXPECT_STREQ(CompiledPart("x+1"), "x+1");
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ Options MachineOptions(int bits) {
 // The value of text, which must be a value; the double nearest it.
 double DoubleOf(const char* text, const Options& options = Options()) {
   Outcome out;
-  exact::Evaluate(text, options, out);
+  exact::EvaluateReference(text, options, out);
   EXPECT_EQ(out.verdict, Verdict::kValue) << text;
   return mpfr_get_d(out.value.value, MPFR_RNDN);
 }
@@ -65,7 +65,7 @@ struct TextValue {
 void ExpectExactValues(const std::vector<TextValue>& rows) {
   for (const TextValue& row : rows) {
     Outcome out;
-    EXPECT_TRUE(exact::Evaluate(row.text, Options(), out)) << row.text;
+    EXPECT_TRUE(exact::EvaluateReference(row.text, Options(), out)) << row.text;
     EXPECT_EQ(out.verdict, Verdict::kValue) << row.text;
     EXPECT_EQ(mpfr_cmp_d(out.value.value, row.value), 0)
         << row.text << " is " << DecimalOf(out.value.value) << ", expected " << row.value;
@@ -77,7 +77,7 @@ void ExpectExactValues(const std::vector<TextValue>& rows) {
 void ExpectNearestDoubles(const std::vector<TextValue>& rows) {
   for (const TextValue& row : rows) {
     Outcome out;
-    EXPECT_TRUE(exact::Evaluate(row.text, Options(), out)) << row.text;
+    EXPECT_TRUE(exact::EvaluateReference(row.text, Options(), out)) << row.text;
     EXPECT_EQ(out.verdict, Verdict::kValue) << row.text;
     EXPECT_EQ(mpfr_get_d(out.value.value, MPFR_RNDN), row.value) << row.text << " is " << DecimalOf(out.value.value);
   }
@@ -147,7 +147,7 @@ TEST_F(ExactTest, RejectedTextsAndTheirPositions) {
   };
   for (const Rejected& row : rows) {
     Outcome out;
-    EXPECT_FALSE(exact::Evaluate(row.text, Options(), out)) << row.text;
+    EXPECT_FALSE(exact::EvaluateReference(row.text, Options(), out)) << row.text;
     EXPECT_EQ(out.verdict, Verdict::kRejected) << row.text;
     EXPECT_EQ(out.errorPosition, row.position) << row.text;
   }
@@ -165,7 +165,7 @@ TEST_F(ExactTest, NestingHasNoLimitOfTheLibraryButIsBounded) {
   ExpectExactValues({{deep.c_str(), 2}, {manySigns.c_str(), 3}, {longPower.c_str(), 1}, {longSum.c_str(), 5000}});
   for (const std::string& text : {tooDeep, tooManySigns}) {
     Outcome out;
-    EXPECT_FALSE(exact::Evaluate(text.c_str(), Options(), out));
+    EXPECT_FALSE(exact::EvaluateReference(text.c_str(), Options(), out));
     EXPECT_EQ(out.verdict, Verdict::kRejected);
   }
 }
@@ -181,8 +181,8 @@ TEST_F(ExactTest, KnowsEveryBuiltinOfTheLibrary) {
     const std::string right = name + (twoOperands ? "(0.5, 0.5)" : "(0.5)");
     const std::string wrong = name + (twoOperands ? "(0.5)" : "(0.5, 0.5)");
     Outcome out;
-    EXPECT_TRUE(exact::Evaluate(right.c_str(), Options(), out)) << right;
-    EXPECT_FALSE(exact::Evaluate(wrong.c_str(), Options(), out)) << wrong;
+    EXPECT_TRUE(exact::EvaluateReference(right.c_str(), Options(), out)) << right;
+    EXPECT_FALSE(exact::EvaluateReference(wrong.c_str(), Options(), out)) << wrong;
   }
   EXPECT_GT(listed, kExprMaxIndex);
 }
@@ -196,7 +196,7 @@ struct VerdictRow {
 void ExpectVerdicts(const std::vector<VerdictRow>& rows, const Options& options) {
   for (const VerdictRow& row : rows) {
     Outcome out;
-    EXPECT_TRUE(exact::Evaluate(row.text, options, out)) << row.text;
+    EXPECT_TRUE(exact::EvaluateReference(row.text, options, out)) << row.text;
     EXPECT_EQ(out.verdict, row.verdict) << row.text << " is " << DecimalOf(out.value.value);
     EXPECT_EQ(out.faults, row.faults) << row.text;
   }
@@ -292,7 +292,7 @@ TEST_F(ExactTest, MachineRangeRoundsToTheX87Subnormals) {
   };
   for (const Row& row : rows) {
     Outcome out;
-    ASSERT_TRUE(exact::Evaluate(row.text, MachineOptions(exact::kMachineBits), out)) << row.text;
+    ASSERT_TRUE(exact::EvaluateReference(row.text, MachineOptions(exact::kMachineBits), out)) << row.text;
     exact::Number expected(exact::kMachineBits);
     mpfr_set_si_2exp(expected.value, row.multiple, -16445, MPFR_RNDN);
     EXPECT_TRUE(mpfr_equal_p(out.value.value, expected.value)) << row.text << " is " << DecimalOf(out.value.value);
@@ -305,7 +305,7 @@ TEST_F(ExactTest, TinyResultsAreTheirDoubles) {
   EXPECT_EQ(DoubleOf("1e-320*3"), 3e-320);  // the product of the double 1e-320 and 3 is a subnormal exactly
   EXPECT_EQ(DoubleOf("1e-200*1e-200"), 0.0);
   Outcome out;
-  exact::Evaluate("1e-200*1e-200", Options(), out);
+  exact::EvaluateReference("1e-200*1e-200", Options(), out);
   EXPECT_FALSE(mpfr_zero_p(out.value.value)) << "the exact value itself is not 0";
 }
 
@@ -376,7 +376,7 @@ TEST_F(ExactTest, ValuesAgainstIndependentExpectations) {
 
 TEST_F(ExactTest, SumOfTheDoublesPointOneAndPointTwoIsExact) {
   Outcome out;
-  ASSERT_TRUE(exact::Evaluate("0.1+0.2", Options(), out));
+  ASSERT_TRUE(exact::EvaluateReference("0.1+0.2", Options(), out));
   // 3602879701896397 * 2^-55 + 3602879701896397 * 2^-54, written out.
   exact::Number expected;
   mpfr_set_str(expected.value, "0.3000000000000000166533453693773481063544750213623046875", 10, MPFR_RNDN);
@@ -399,12 +399,12 @@ TEST_F(ExactTest, TruePiWhereTheMathematicsGivesIt) {
     mpfr_const_pi(pi.value, MPFR_RNDN);
     mpfr_mul_2si(pi.value, pi.value, row.twoPower, MPFR_RNDN);
     Outcome out;
-    ASSERT_TRUE(exact::Evaluate(row.text, Options(), out)) << row.text;
+    ASSERT_TRUE(exact::EvaluateReference(row.text, Options(), out)) << row.text;
     EXPECT_TRUE(mpfr_equal_p(out.value.value, pi.value)) << row.text << " is " << DecimalOf(out.value.value);
   }
   // rad uses the true pi, not the double: rad(180) is not the double M_PI.
   Outcome out;
-  exact::Evaluate("rad(180)", Options(), out);
+  exact::EvaluateReference("rad(180)", Options(), out);
   EXPECT_NE(mpfr_cmp_d(out.value.value, M_PI), 0);
 }
 
@@ -425,7 +425,7 @@ TEST_F(ExactTest, SignedZerosFollowIeee) {
   };
   for (const Row& row : rows) {
     Outcome out;
-    ASSERT_TRUE(exact::Evaluate(row.text, Options(), out)) << row.text;
+    ASSERT_TRUE(exact::EvaluateReference(row.text, Options(), out)) << row.text;
     EXPECT_TRUE(mpfr_zero_p(out.value.value)) << row.text << " is " << DecimalOf(out.value.value);
     EXPECT_EQ(mpfr_signbit(out.value.value) != 0, row.negative) << row.text;
   }
@@ -434,7 +434,7 @@ TEST_F(ExactTest, SignedZerosFollowIeee) {
 // One expression against the same operations done with MPFR directly.
 TEST_F(ExactTest, AnExpressionOfTheBenchStepByStep) {
   Outcome out;
-  ASSERT_TRUE(exact::Evaluate("sin(2*x) + Lorz(y)/3", Options(), out));
+  ASSERT_TRUE(exact::EvaluateReference("sin(2*x) + Lorz(y)/3", Options(), out));
   exact::Number sine, lorz;
   mpfr_set_ui(sine.value, 2, MPFR_RNDN);
   mpfr_sin(sine.value, sine.value, MPFR_RNDN);
@@ -449,14 +449,14 @@ TEST_F(ExactTest, AnExpressionOfTheBenchStepByStep) {
 // reference computes as double arithmetic does, at 64 bits as long double.
 TEST_F(ExactTest, ComputesAtThePrecisionAskedFor) {
   Outcome out;
-  ASSERT_TRUE(exact::Evaluate("0.1+0.2-0.3", MachineOptions(exact::kDoubleBits), out));
+  ASSERT_TRUE(exact::EvaluateReference("0.1+0.2-0.3", MachineOptions(exact::kDoubleBits), out));
   EXPECT_EQ(mpfr_get_prec(out.value.value), exact::kDoubleBits);
   EXPECT_EQ(mpfr_get_d(out.value.value, MPFR_RNDN), 0.1 + 0.2 - 0.3);
-  ASSERT_TRUE(exact::Evaluate("1/3 + 2/7", MachineOptions(exact::kMachineBits), out));
+  ASSERT_TRUE(exact::EvaluateReference("1/3 + 2/7", MachineOptions(exact::kMachineBits), out));
   EXPECT_EQ(mpfr_get_prec(out.value.value), exact::kMachineBits);
   volatile long double third = 1.0L / 3.0L, sevenths = 2.0L / 7.0L;
   EXPECT_EQ(mpfr_get_ld(out.value.value, MPFR_RNDN), third + sevenths);
-  ASSERT_TRUE(exact::Evaluate("1/3", Options(), out));
+  ASSERT_TRUE(exact::EvaluateReference("1/3", Options(), out));
   EXPECT_EQ(mpfr_get_prec(out.value.value), exact::kExactBits);
 }
 
@@ -464,8 +464,8 @@ TEST_F(ExactTest, LeavesTheExponentRangeAndFlagsAsTheyWere) {
   const mpfr_exp_t emin = mpfr_get_emin(), emax = mpfr_get_emax();
   mpfr_clear_flags();
   Outcome out;
-  exact::Evaluate("exp(20000)/exp(20000) + 1/0", MachineOptions(exact::kMachineBits), out);
-  exact::Evaluate("1/0", Options(), out);
+  exact::EvaluateReference("exp(20000)/exp(20000) + 1/0", MachineOptions(exact::kMachineBits), out);
+  exact::EvaluateReference("1/0", Options(), out);
   EXPECT_EQ(mpfr_get_emin(), emin);
   EXPECT_EQ(mpfr_get_emax(), emax);
   EXPECT_EQ(mpfr_flags_save(), 0u);
@@ -487,7 +487,7 @@ TEST_F(ExactTest, UserFunctionsRoundEveryOperation) {
     volatile long double longSquare = (long double)x * x, longDenominator = longSquare + 1.0L;
     volatile long double longLorz = 1.0L / longDenominator;
     Outcome out;
-    ASSERT_TRUE(exact::Evaluate(text, MachineOptions(exact::kMachineBits), out));
+    ASSERT_TRUE(exact::EvaluateReference(text, MachineOptions(exact::kMachineBits), out));
     EXPECT_EQ(mpfr_get_ld(out.value.value, MPFR_RNDN), longLorz) << text;
   }
   struct Terms {
@@ -507,7 +507,7 @@ TEST_F(ExactTest, UserFunctionsRoundEveryOperation) {
     volatile long double longPartial = (long double)t.a + t.b;
     volatile long double longSum = longPartial + t.c;
     Outcome out;
-    ASSERT_TRUE(exact::Evaluate(text, MachineOptions(exact::kMachineBits), out));
+    ASSERT_TRUE(exact::EvaluateReference(text, MachineOptions(exact::kMachineBits), out));
     EXPECT_EQ(mpfr_get_ld(out.value.value, MPFR_RNDN), longSum) << text;
   }
   // At 256 bits Lorz is computed as the routine computes it: 1 + 2^-256 ties
@@ -574,7 +574,7 @@ TEST_F(ExactTest, ObserverSeesTheDoublesAUserFunctionReceives) {
   options.observer = ExpectDoubleOperands;
   options.context = &calls;
   Outcome out;
-  ASSERT_TRUE(exact::Evaluate("Lorz(1/3) + Sum(1/7, 2^-1076*3, exp(1))", options, out));
+  ASSERT_TRUE(exact::EvaluateReference("Lorz(1/3) + Sum(1/7, 2^-1076*3, exp(1))", options, out));
   EXPECT_EQ(calls, 2);
 }
 
@@ -604,7 +604,7 @@ TEST_F(ExactTest, ProductsAtSixtyFourBitsKeepSixtyFourBits) {
   };
   for (const Row& row : rows) {
     Outcome out;
-    ASSERT_TRUE(exact::Evaluate(row.text, MachineOptions(row.bits), out)) << row.text;
+    ASSERT_TRUE(exact::EvaluateReference(row.text, MachineOptions(row.bits), out)) << row.text;
     EXPECT_EQ(mpfr_get_prec(out.value.value), row.bits) << row.text;
     EXPECT_EQ(mpfr_get_ld(out.value.value, MPFR_RNDN), row.expected) << row.text << " at " << row.bits;
   }
@@ -624,7 +624,7 @@ TEST_F(ExactTest, SixtyFourBitsAsLongDoubleArithmetic) {
   volatile long double product = (long double)y * x;
   volatile long double difference = y - product;
   Outcome out;
-  ASSERT_TRUE(exact::Evaluate("y-(y*x)", MachineOptions(exact::kMachineBits), out));
+  ASSERT_TRUE(exact::EvaluateReference("y-(y*x)", MachineOptions(exact::kMachineBits), out));
   EXPECT_EQ(mpfr_get_ld(out.value.value, MPFR_RNDN), difference);
   EXPECT_EQ(mpfr_get_d(out.value.value, MPFR_RNDN), 1.000000082740371e-11);
 }
@@ -650,7 +650,7 @@ TEST_F(ExactTest, TrigonometricArgumentsBeyondTheX87AreOutOfRange) {
       Options());
   const auto start = std::chrono::steady_clock::now();
   Outcome out;
-  ASSERT_TRUE(exact::Evaluate("cos(10^10000000)", Options(), out));
+  ASSERT_TRUE(exact::EvaluateReference("cos(10^10000000)", Options(), out));
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(out.verdict, Verdict::kOutOfRange);
   EXPECT_LT(seconds, 0.25);
@@ -675,7 +675,7 @@ TEST_F(ExactTest, ObserverIsToldOfEveryCallWithItsOperands) {
   options.context = &calls;
   Outcome out;
   // "^" is an operator, not a call.
-  ASSERT_TRUE(exact::Evaluate("SIN(x) + lorz(2*y) + pow(2, 3) + 2^3 + Sum(1, x, Cos(0)) + atan2(y, -x)", options, out));
+  ASSERT_TRUE(exact::EvaluateReference("SIN(x) + lorz(2*y) + pow(2, 3) + 2^3 + Sum(1, x, Cos(0)) + atan2(y, -x)", options, out));
   const std::vector<Call> expected = {
       {"sin", {1}}, {"Lorz", {4}}, {"pow", {2, 3}}, {"cos", {0}}, {"Sum", {1, 1, 1}}, {"atan2", {2, -1}},
   };
@@ -690,7 +690,7 @@ struct UlpRow {
   double error;
 };
 
-TEST(UlpError, CountsInUnitsOfTheShownDouble) {
+TEST(ErrorInShownUlps, CountsInUnitsOfTheShownDouble) {
   const UlpRow rows[] = {
       {"an exact double", 0.375, 3, -3, 0},
       {"above the midpoint of 1 and its successor", 1.0, (1L << 53) + 1, -53, 0.5},
@@ -707,7 +707,7 @@ TEST(UlpError, CountsInUnitsOfTheShownDouble) {
   for (const UlpRow& row : rows) {
     exact::Number value;
     mpfr_set_si_2exp(value.value, row.mantissa, row.exponent, MPFR_RNDN);
-    EXPECT_EQ(exact::UlpError(row.shown, value.value), row.error) << row.label;
+    EXPECT_EQ(exact::ErrorInShownUlps(row.shown, value.value), row.error) << row.label;
   }
 }
 
@@ -745,7 +745,7 @@ TEST_F(ExactTest, FormatsTheExactLine) {
   };
   for (const LineRow& row : rows) {
     Outcome out;
-    exact::Evaluate(row.text, Options(), out);
+    exact::EvaluateReference(row.text, Options(), out);
     char line[exact::kExactLineSize];
     exact::FormatExactLine(row.shown, out, line);
     EXPECT_STREQ(line, row.line) << row.text;
@@ -755,7 +755,7 @@ TEST_F(ExactTest, FormatsTheExactLine) {
 TEST_F(ExactTest, TheLineStaysInItsBuffer) {
   // A value with a long exponent and a large error.
   Outcome out;
-  ASSERT_TRUE(exact::Evaluate("-exp(-744000000)", Options(), out));
+  ASSERT_TRUE(exact::EvaluateReference("-exp(-744000000)", Options(), out));
   char line[exact::kExactLineSize + 16];
   std::memset(line, '#', sizeof line);
   exact::FormatExactLine(-DBL_MAX, out, line);
@@ -778,16 +778,16 @@ TEST_F(ExactTest, EveryOperationRoundsInTheDirectionAsked) {
   };
   for (int i = 0; i < 2; ++i) {
     Outcome out;
-    ASSERT_TRUE(exact::Evaluate(rows[i].text, up, out)) << rows[i].text;
+    ASSERT_TRUE(exact::EvaluateReference(rows[i].text, up, out)) << rows[i].text;
     EXPECT_EQ(mpfr_get_d(out.value.value, MPFR_RNDN), rows[i].up) << rows[i].text;
-    ASSERT_TRUE(exact::Evaluate(rows[i].text, down, out)) << rows[i].text;
+    ASSERT_TRUE(exact::EvaluateReference(rows[i].text, down, out)) << rows[i].text;
     EXPECT_EQ(mpfr_get_d(out.value.value, MPFR_RNDN), rows[i].down) << rows[i].text;
   }
   // The user functions' operations too: (1 + 2^-60) + 0 at 53 bits.
   Outcome out;
-  ASSERT_TRUE(exact::Evaluate("Sum(1, 2^-60, 0)", up, out));
+  ASSERT_TRUE(exact::EvaluateReference("Sum(1, 2^-60, 0)", up, out));
   EXPECT_EQ(mpfr_get_d(out.value.value, MPFR_RNDN), 1 + 0x1p-52);
-  ASSERT_TRUE(exact::Evaluate("Sum(1, 2^-60, 0)", down, out));
+  ASSERT_TRUE(exact::EvaluateReference("Sum(1, 2^-60, 0)", down, out));
   EXPECT_EQ(mpfr_get_d(out.value.value, MPFR_RNDN), 1.0);
 }
 

@@ -80,7 +80,7 @@ void DescribeBench(const BenchOutcome& bench, char* line, size_t size) {
 }
 
 // The exact evaluation gives up on a trigonometric argument beyond
-// 2^kAffordableExponent; thrown from the observer out of exact::Evaluate,
+// 2^kAffordableExponent; thrown from the observer out of exact::EvaluateReference,
 // whose objects free themselves.
 constexpr mpfr_exp_t kAffordableExponent = mpfr_exp_t(1) << 16;
 struct Unaffordable {};
@@ -109,11 +109,6 @@ const FaultKind kFaultKinds[] = {
 
 }  // namespace
 
-const char* CompiledPart(const char* line) {
-  const char* equals = std::strchr(line, '=');
-  return equals ? equals + 1 : line;
-}
-
 Expectation::Expectation() { text_[0] = '\0'; }
 
 void Expectation::Observe(void* context, const char* name, const mpfr_t* operands, int count) {
@@ -132,7 +127,7 @@ void Expectation::Evaluate(const char* text) {
   options.observer = Observe;
   options.context = this;
   try {
-    exact::Evaluate(text_, options, exact_);
+    exact::EvaluateReference(text_, options, exact_);
   } catch (const Unaffordable&) {
     abandoned_ = true;
   }
@@ -175,7 +170,7 @@ Judgement Expectation::Judge(const BenchOutcome& bench, char* report) const {
 }
 
 bool Expectation::NearExact(double shown) const {
-  return !abandoned_ && HasValue(exact_) && exact::UlpError(shown, exact_.value.value) <= 1;
+  return !abandoned_ && HasValue(exact_) && exact::ErrorInShownUlps(shown, exact_.value.value) <= 1;
 }
 
 Judgement Expectation::Finding(const BenchOutcome& bench, const char* rule, char* report) const {

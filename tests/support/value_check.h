@@ -55,10 +55,6 @@ enum class Judgement {
   kFinding,           // the report says which rule broke
 };
 
-// The part of a line the bench compiles: the text after the first "=" for an
-// assignment, the whole line otherwise.
-const char* CompiledPart(const char* line);
-
 // The reference's evaluation and the enclosure of one plain expression with
 // the current variables. Evaluate it before the bench runs the text: an
 // assignment may change a variable that the text reads.

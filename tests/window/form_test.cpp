@@ -59,11 +59,11 @@ QString SelectedOrEmpty(const QLineEdit* edit) { return edit->hasSelectedText() 
 // "1+1+...+1" of length characters (odd), whose value is (length + 1) / 2.
 QString SumOfOnes(int length) { return QString("1") + QString("+1").repeated((length - 1) / 2); }
 
-// The message Evaluate, and so the console, gives for a text over 199
+// The message CompileAndRunLine, and so the console, gives for a text over 199
 // characters.
 QString TooLongMessage() {
   Evaluation refused;
-  Evaluate(QByteArray(kExpressionTextSize, '1').constData(), '.', refused);
+  CompileAndRunLine(QByteArray(kExpressionTextSize, '1').constData(), '.', refused);
   return QString::fromLatin1(refused.message);
 }
 
