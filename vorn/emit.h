@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "compiler/vorn.h"
 #include "forms/forms.h"
@@ -41,7 +42,9 @@ class Assembler {
   // bytes, its SIB byte, then its operand least significant byte first. A
   // signed imm8 operand is given as a 32-bit value; one beyond -128..127
   // fails the routine and writes nothing.
-  void Emit(OpcodeIndex index, uint32_t operand = 0) {
+  // Inlined at every call, so that a constant index leaves only the stores
+  // of its bytes.
+  [[gnu::always_inline]] void Emit(OpcodeIndex index, uint32_t operand = 0) {
     const OpcodeRow& row = OpcodeTable[index];
     if (row.operandSize == 1 && int32_t(operand) != int8_t(operand)) {
       Fail();
@@ -52,7 +55,10 @@ class Assembler {
     p[0] = row.bytes[0];
     if (row.matched == 2) p[1] = row.bytes[1];
     if (row.sib != 0) p[row.matched] = row.sib;
-    for (int k = 0; k < row.operandSize; ++k) p[row.operandAt + k] = uint8_t(operand >> 8 * k);
+    // The host, like the target, is little-endian: the operand's bytes in
+    // memory order are the form's.
+    if (row.operandSize == 4) std::memcpy(p + row.operandAt, &operand, 4);
+    if (row.operandSize == 1) p[row.operandAt] = uint8_t(operand);
   }
 
   bool Failed() const { return limit_ == 0; }
