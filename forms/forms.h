@@ -1,8 +1,9 @@
 // The instruction forms that generated routines are made of, as one table,
 // and the one decoder that every reader of the bytes walks them with: the
-// listing, the runner's rewrite for this host, and the tests and benchmarks
-// that check generated code. Adding a form is one row here and, where it is
-// rewritten in a way of its own, one case in the runner.
+// emitter, which writes a row by its index, the listing, the runner's rewrite
+// for this host, and the tests and benchmarks that check generated code.
+// Adding a form is one row in forms.def and, where it is rewritten in a way
+// of its own, one case in the runner.
 #pragma once
 
 #include <cstddef>
