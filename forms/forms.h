@@ -1,8 +1,9 @@
 // The instruction forms that generated routines are made of, as one table,
 // and the one decoder that every reader of the bytes walks them with: the
-// listing, the runner's rewrite for this host, and the tests and benchmarks
-// that check generated code. Adding a form is one row here and, where it is
-// rewritten in a way of its own, one case in the runner.
+// emitter, which writes a row by its index, the listing, the runner's rewrite
+// for this host, and the tests and benchmarks that check generated code.
+// Adding a form is one row in forms.def and, where it is rewritten in a way
+// of its own, one case in the runner.
 #pragma once
 
 #include <cstddef>
@@ -32,46 +33,25 @@ struct OpcodeRow {
   Rewrite rewrite;
 };
 
-enum : int { kOpcodeRows = 32 };
+// Indices of the rows, in the order of forms/forms.def: for the emitter, which
+// writes a row by its index, and for the readers that treat some rows in a way
+// of their own.
+enum OpcodeIndex : int {
+#define FORM(name, ...) name,
+#include "forms/forms.def"
+#undef FORM
+  kOpcodeRows
+};
 
 // Rows are searched in index order; a row matches on its leading bytes alone.
 // No row's leading bytes begin another's, so the order decides nothing.
-extern const OpcodeRow OpcodeTable[kOpcodeRows];
-
-// Indices of the rows, for the readers that treat some of them in a way of their own.
-enum OpcodeIndex : int {
-  kOpFaddp = 0,
-  kOpFaddMem = 1,
-  kOpFsubp = 2,
-  kOpFsubMem = 3,
-  kOpFsubrp = 4,
-  kOpFsubrMem = 5,
-  kOpFmulp = 6,
-  kOpFmulMem = 7,
-  kOpFdivp = 8,
-  kOpFdivMem = 9,
-  kOpFdivrp = 10,
-  kOpFdivrMem = 11,
-  kOpJmpIndexed = 12,
-  kOpCallIndexed = 13,
-  kOpFldMem = 14,
-  kOpFstpMem = 15,
-  kOpPushMem = 16,
-  kOpCallMem = 17,
-  kOpFsin = 18,
-  kOpFcos = 19,
-  kOpFsqrt = 20,
-  kOpFabs = 21,
-  kOpFchs = 22,
-  kOpFrndint = 23,
-  kOpAddEsp = 24,
-  kOpFstpEsp = 25,
-  kOpFsqr = 26,
-  kOpFld1 = 27,
-  kOpFpop = 28,
-  kOpMovEaxImm = 29,  // mov eax, imm32: the index of a built-in for an indexed call
-  kOpNop = 30,
-  kOpRet = 31,
+// Defined here, constexpr, so that a row written by a constant index becomes
+// constant bytes, and the checks in forms.cpp run at compile time.
+inline constexpr OpcodeRow OpcodeTable[kOpcodeRows] = {
+#define FORM(name, b0, b1, n, sib, mnemonic, len, delta, at, size, rewrite) \
+  {{b0, b1}, n, sib, mnemonic, len, delta, at, size, Rewrite::rewrite},
+#include "forms/forms.def"
+#undef FORM
 };
 
 // The bytes of the one-byte forms, for code that writes them.

@@ -36,10 +36,10 @@ class Generator {
   CodegenResult Run(int root, const double* result) {
     // Offset 0, the store of the result and the return belong to the whole text.
     const SpanScope whole(out_, tree_.At(root));
-    out_.Nop();
+    out_.Emit(kOpNop);
     Gen(root);
-    out_.FstpMem(AddressOf(result));
-    out_.Ret();
+    out_.Emit(kOpFstpMem, AddressOf(result));
+    out_.Emit(kOpRet);
     if (error_ == 0 && out_.Failed()) return {kExprRoutineTooLong, 0};
     return {error_, errorPosition_};
   }
@@ -87,15 +87,15 @@ class Generator {
     const SpanScope span(out_, n);
     switch (n.kind) {
       case NodeKind::kConst:
-        if (IsOne(n)) out_.Fld1();
-        else out_.FldMem(LeafAddress(i));
+        if (IsOne(n)) out_.Emit(kOpFld1);
+        else out_.Emit(kOpFldMem, LeafAddress(i));
         return;
       case NodeKind::kVar:
-        out_.FldMem(LeafAddress(i));
+        out_.Emit(kOpFldMem, LeafAddress(i));
         return;
       case NodeKind::kNeg:
         Gen(n.lhs);
-        out_.Fchs();
+        out_.Emit(kOpFchs);
         return;
       case NodeKind::kAdd:
       case NodeKind::kSub:
@@ -115,20 +115,20 @@ class Generator {
     }
   }
 
-  // One arithmetic operation in each of its four forms, by encoding.
+  // One arithmetic operation in each of its four forms, as rows of the table.
   struct OpForms {
-    uint8_t mem;         // DC /digit: ST0 = ST0 op m64
-    uint8_t reverseMem;  // DC /digit: ST0 = m64 op ST0
-    uint8_t pop;         // DE modrm: ST1 = ST1 op ST0, pop
-    uint8_t reversePop;  // DE modrm: ST1 = ST0 op ST1, pop
+    OpcodeIndex mem;         // ST0 = ST0 op m64
+    OpcodeIndex reverseMem;  // ST0 = m64 op ST0
+    OpcodeIndex pop;         // ST1 = ST1 op ST0, pop
+    OpcodeIndex reversePop;  // ST1 = ST0 op ST1, pop
   };
 
   static const OpForms& FormsOf(NodeKind kind) {
     static const OpForms kForms[] = {
-        {0, 0, 0xC1, 0xC1},  // kAdd: fadd, fadd, faddp, faddp
-        {4, 5, 0xE9, 0xE1},  // kSub: fsub, fsubr, fsubp, fsubrp
-        {1, 1, 0xC9, 0xC9},  // kMul: fmul, fmul, fmulp, fmulp
-        {6, 7, 0xF9, 0xF1},  // kDiv: fdiv, fdivr, fdivp, fdivrp
+        {kOpFaddMem, kOpFaddMem, kOpFaddp, kOpFaddp},    // kAdd
+        {kOpFsubMem, kOpFsubrMem, kOpFsubp, kOpFsubrp},  // kSub
+        {kOpFmulMem, kOpFmulMem, kOpFmulp, kOpFmulp},    // kMul
+        {kOpFdivMem, kOpFdivrMem, kOpFdivp, kOpFdivrp},  // kDiv
     };
     return kForms[int(kind) - int(NodeKind::kAdd)];
   }
@@ -140,18 +140,18 @@ class Generator {
     const OpForms& f = FormsOf(n.kind);
     if (IsLeaf(n.rhs)) {
       Gen(n.lhs);
-      out_.ArithmeticMem(f.mem, LeafAddress(n.rhs));
+      out_.Emit(f.mem, LeafAddress(n.rhs));
     } else if (IsLeaf(n.lhs)) {
       Gen(n.rhs);
-      out_.ArithmeticMem(f.reverseMem, LeafAddress(n.lhs));
+      out_.Emit(f.reverseMem, LeafAddress(n.lhs));
     } else if (tree_.At(n.lhs).need >= tree_.At(n.rhs).need) {
       Gen(n.lhs);
       Gen(n.rhs);
-      out_.ArithmeticPop(f.pop);
+      out_.Emit(f.pop);
     } else {
       Gen(n.rhs);
       Gen(n.lhs);
-      out_.ArithmeticPop(f.reversePop);
+      out_.Emit(f.reversePop);
     }
   }
 
@@ -168,32 +168,32 @@ class Generator {
     if (m == 0) {
       if (!IsLeaf(n.lhs)) {
         Gen(n.lhs);  // its faults still arise
-        out_.Fpop();
+        out_.Emit(kOpFpop);
       }
-      out_.Fld1();
+      out_.Emit(kOpFld1);
       return;
     }
     const bool negative = n.exponent < 0;
     const bool leaf = IsLeaf(n.lhs);
     const uint32_t base = leaf ? LeafAddress(n.lhs) : 0;
     if (leaf && negative) {
-      out_.Fld1();
-      out_.FdivMem(base);  // 1 / base
+      out_.Emit(kOpFld1);
+      out_.Emit(kOpFdivMem, base);  // 1 / base
     } else {
       Gen(n.lhs);
-      if (negative) out_.FdivrMem(ConstantAddress(1.0, n.position));  // 1 / base
+      if (negative) out_.Emit(kOpFdivrMem, ConstantAddress(1.0, n.position));  // 1 / base
     }
     const int top = 31 - __builtin_clz(m);  // the highest set bit; m is not 0
     for (int bit = top - 1; bit >= 0; --bit) {
-      out_.Fsqr();
+      out_.Emit(kOpFsqr);
       if (!(m >> bit & 1)) continue;
       if (leaf) {
-        if (negative) out_.FdivMem(base);
-        else out_.FmulMem(base);
+        if (negative) out_.Emit(kOpFdivMem, base);
+        else out_.Emit(kOpFmulMem, base);
       } else {
         Gen(n.lhs);
-        if (negative) out_.ArithmeticPop(FormsOf(NodeKind::kDiv).pop);
-        else out_.ArithmeticPop(FormsOf(NodeKind::kMul).pop);
+        if (negative) out_.Emit(FormsOf(NodeKind::kDiv).pop);
+        else out_.Emit(FormsOf(NodeKind::kMul).pop);
       }
     }
   }
@@ -202,12 +202,12 @@ class Generator {
     Gen(n.lhs);
     if (n.rhs >= 0) Gen(n.rhs);
     switch (kBuiltins[n.index].form) {
-      case BuiltinForm::kFsqrt: out_.Fsqrt(); return;
-      case BuiltinForm::kFsqr: out_.Fsqr(); return;
-      case BuiltinForm::kFabs: out_.Fabs(); return;
-      case BuiltinForm::kFrndint: out_.Frndint(); return;
-      case BuiltinForm::kFchs: out_.Fchs(); return;
-      case BuiltinForm::kCall: out_.CallMem(AddressOf(&ExprFunctionTable[n.index])); return;
+      case BuiltinForm::kFsqrt: out_.Emit(kOpFsqrt); return;
+      case BuiltinForm::kFsqr: out_.Emit(kOpFsqr); return;
+      case BuiltinForm::kFabs: out_.Emit(kOpFabs); return;
+      case BuiltinForm::kFrndint: out_.Emit(kOpFrndint); return;
+      case BuiltinForm::kFchs: out_.Emit(kOpFchs); return;
+      case BuiltinForm::kCall: out_.Emit(kOpCallMem, AddressOf(&ExprFunctionTable[n.index])); return;
     }
   }
 
@@ -222,17 +222,17 @@ class Generator {
       if (IsLeaf(args[k])) {
         const SpanScope argument(out_, tree_.At(args[k]));  // the pushes load the argument
         uint32_t a = LeafAddress(args[k]);
-        out_.PushMem(a + 4);
-        out_.PushMem(a);
+        out_.Emit(kOpPushMem, a + 4);
+        out_.Emit(kOpPushMem, a);
       } else {
         Gen(args[k]);
-        out_.AddEsp(-8);
-        out_.FstpEsp();
+        out_.Emit(kOpAddEsp, uint32_t(-8));
+        out_.Emit(kOpFstpEsp);
       }
     }
-    out_.CallMem(AddressOf(&ExprUserFunctions[n.index].address));
+    out_.Emit(kOpCallMem, AddressOf(&ExprUserFunctions[n.index].address));
     for (int bytes = 8 * count; bytes > 0; bytes -= kMaxAddEspImmediate) {
-      out_.AddEsp(bytes < kMaxAddEspImmediate ? bytes : kMaxAddEspImmediate);
+      out_.Emit(kOpAddEsp, uint32_t(bytes < kMaxAddEspImmediate ? bytes : kMaxAddEspImmediate));
     }
   }
 

@@ -1,12 +1,14 @@
-// The instruction forms generated routines are made of: one function per form,
-// built on a few primitives. The assembler writes into a staging buffer of the
+// The writer of generated routines: one method writes any row of the table of
+// forms. The assembler writes into a staging buffer of the
 // routine's limit; a form that does not fit marks the routine as too long and
 // writes nothing, so no byte ever lands beyond the buffer.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "compiler/vorn.h"
+#include "forms/forms.h"
 
 namespace vorn {
 
@@ -36,47 +38,28 @@ class Assembler {
   int InstructionCount() const { return instructions_; }
   const InstructionSpan* Instructions() const { return spans_; }
 
-  // x87 operations with a double in memory at a 32-bit absolute address.
-  void FldMem(uint32_t address) { MemoryForm(0xDD, 0, address); }
-  void FstpMem(uint32_t address) { MemoryForm(0xDD, 3, address); }
-  void FaddMem(uint32_t address) { MemoryForm(0xDC, 0, address); }
-  void FmulMem(uint32_t address) { MemoryForm(0xDC, 1, address); }
-  void FsubMem(uint32_t address) { MemoryForm(0xDC, 4, address); }
-  void FsubrMem(uint32_t address) { MemoryForm(0xDC, 5, address); }
-  void FdivMem(uint32_t address) { MemoryForm(0xDC, 6, address); }
-  void FdivrMem(uint32_t address) { MemoryForm(0xDC, 7, address); }
-
-  // The two families above and below by their encoding: DC /digit m64 and
-  // DE modrm, for code that picks the operation from a table.
-  void ArithmeticMem(int digit, uint32_t address) { MemoryForm(0xDC, digit, address); }
-  void ArithmeticPop(uint8_t modrm) { Bytes2(0xDE, modrm); }
-
-  // x87 register forms: the popping ones combine ST(1) with ST(0).
-  void Faddp() { Bytes2(0xDE, 0xC1); }   // ST1 = ST1 + ST0, pop
-  void Fmulp() { Bytes2(0xDE, 0xC9); }   // ST1 = ST1 * ST0, pop
-  void Fsubp() { Bytes2(0xDE, 0xE9); }   // ST1 = ST1 - ST0, pop
-  void Fsubrp() { Bytes2(0xDE, 0xE1); }  // ST1 = ST0 - ST1, pop
-  void Fdivp() { Bytes2(0xDE, 0xF9); }   // ST1 = ST1 / ST0, pop
-  void Fdivrp() { Bytes2(0xDE, 0xF1); }  // ST1 = ST0 / ST1, pop
-  void Fsqr() { Bytes2(0xD8, 0xC8); }    // ST0 = ST0 * ST0
-  void Fld1() { Bytes2(0xD9, 0xE8); }    // push 1
-  void Fchs() { Bytes2(0xD9, 0xE0); }
-  void Fabs() { Bytes2(0xD9, 0xE1); }
-  void Fsqrt() { Bytes2(0xD9, 0xFA); }
-  void Fsin() { Bytes2(0xD9, 0xFE); }
-  void Fcos() { Bytes2(0xD9, 0xFF); }
-  void Frndint() { Bytes2(0xD9, 0xFC); }
-  void Fpop() { Bytes2(0xDD, 0xD8); }    // fstp st(0)
-
-  // Machine stack and calls.
-  void PushMem(uint32_t address) { MemoryForm(0xFF, 6, address); }  // push dword [address]
-  void CallMem(uint32_t address) { MemoryForm(0xFF, 2, address); }  // call [address]
-  void CallIndexed(uint32_t table);  // call [eax*4 + table]
-  void AddEsp(int immediate);        // add esp, imm8; -128..127, else an error
-  void FstpEsp();                    // fstp qword [esp]
-  void MovEax(uint32_t immediate);   // mov eax, imm32
-  void Nop() { Byte1(0x90); }
-  void Ret() { Byte1(0xC3); }
+  // Writes the form of the given row (forms/forms.def): its identifying
+  // bytes, its SIB byte, then its operand least significant byte first. A
+  // signed imm8 operand is given as a 32-bit value; one beyond -128..127
+  // fails the routine and writes nothing.
+  // Inlined at every call, so that a constant index leaves only the stores
+  // of its bytes.
+  [[gnu::always_inline]] void Emit(OpcodeIndex index, uint32_t operand = 0) {
+    const OpcodeRow& row = OpcodeTable[index];
+    if (row.operandSize == 1 && int32_t(operand) != int8_t(operand)) {
+      Fail();
+      return;
+    }
+    uint8_t* p = Reserve(row.length);
+    if (!p) return;
+    p[0] = row.bytes[0];
+    if (row.matched == 2) p[1] = row.bytes[1];
+    if (row.sib != 0) p[row.matched] = row.sib;
+    // The host, like the target, is little-endian: the operand's bytes in
+    // memory order are the form's.
+    if (row.operandSize == 4) std::memcpy(p + row.operandAt, &operand, 4);
+    if (row.operandSize == 1) p[row.operandAt] = uint8_t(operand);
+  }
 
   bool Failed() const { return limit_ == 0; }
   int Size() const { return size_; }
@@ -96,24 +79,6 @@ class Assembler {
     uint8_t* p = bytes_ + size_;
     size_ += n;
     return p;
-  }
-  void Byte1(uint8_t b) {
-    if (uint8_t* p = Reserve(1)) p[0] = b;
-  }
-  void Bytes2(uint8_t b0, uint8_t b1) {
-    if (uint8_t* p = Reserve(2)) p[0] = b0, p[1] = b1;
-  }
-  // op, ModRM with mod=00 rm=101 (a 32-bit absolute address) and the digit,
-  // then the address, least significant byte first.
-  void MemoryForm(uint8_t op, int digit, uint32_t address) {
-    if (uint8_t* p = Reserve(6)) {
-      p[0] = op;
-      p[1] = uint8_t(digit << 3 | 5);
-      p[2] = uint8_t(address);
-      p[3] = uint8_t(address >> 8);
-      p[4] = uint8_t(address >> 16);
-      p[5] = uint8_t(address >> 24);
-    }
   }
 
   uint8_t bytes_[kStagingSize];

@@ -7,7 +7,7 @@ root=${1:?source root}
 # folder: the folders it may include from (besides itself)
 declare -A may_use=(
   [compiler]=""
-  [vorn]="compiler"
+  [vorn]="forms compiler"
   [forms]="compiler"
   [classlib]=""
   [runner]="forms classlib compiler"

@@ -22,6 +22,7 @@
 #include "readout/listing.h"
 #include "forms/forms.h"
 #include "tests/support/routine_expressions.h"
+#include "vorn/emit.h"
 
 namespace {
 
@@ -345,6 +346,30 @@ TEST_F(CapstoneTest, EveryTableRowDecodesAsTheManualSays) {
     if (r.operandSize == 4 && row != kOpMovEaxImm) {
       EXPECT_EQ(DecodeForm(code, sizeof code).operand, 0x00405138u) << "row " << row;
     }
+  }
+}
+
+// Every row as the emitter writes it, followed by a return, decodes back to
+// the row that names it, whole, with the operand it was given; and Capstone
+// decodes the same bytes to the instruction the manual names for them.
+TEST_F(CapstoneTest, EveryEmittedRowDecodesBackToItsRow) {
+  ASSERT_TRUE(decoder32_.Ok());
+  for (int row = 0; row < kOpcodeRows; ++row) {
+    const OpcodeRow& r = OpcodeTable[row];
+    const uint32_t operand = r.operandSize == 1 ? uint32_t(-16) : r.operandSize == 4 ? 0x00405138u : 0;
+    vorn::Assembler a;
+    a.Emit(OpcodeIndex(row), operand);
+    a.Emit(kOpRet);
+    ASSERT_FALSE(a.Failed()) << r.mnemonic;
+    ASSERT_EQ(a.Size(), r.length + 1) << r.mnemonic;
+    const DecodedForm form = DecodeForm(a.Bytes(), size_t(a.Size()));
+    EXPECT_EQ(form.row, row) << r.mnemonic;
+    EXPECT_TRUE(form.complete) << r.mnemonic;
+    EXPECT_EQ(form.operand, operand) << r.mnemonic;
+    RoutineCheck check = CheckRoutine(decoder32_, a.Bytes(), size_t(a.Size()), kIntelForms,
+                                      sizeof kIntelForms / sizeof kIntelForms[0]);
+    EXPECT_EQ(check.fault, "") << r.mnemonic;
+    EXPECT_EQ(check.instructions, row == kOpRet ? 0 : 1) << r.mnemonic;
   }
 }
 
