@@ -47,43 +47,36 @@ constexpr BinaryOperators kBinaryOperators;
 }  // namespace
 
 // expr = add
-// add  = mul ("+" mul | "-" mul)*
-//
-// Each loop reads its operands at one place, so that they are parsed in
-// this frame.
-int Parser::Expr() {
+// add  = mul (("+" | "-") mul)*
+// mul  = unary (("*" | "/") unary)*
+int Parser::Expr() { return Binary<kAddLevel>(); }
+
+// One level of the table above: operands of the next tighter level (unary
+// past the tightest), joined by this level's operators from the left. The
+// loop reads its operands at one place, so that they are parsed in this
+// frame; each level's instance inlines into the one below it.
+template <uint8_t kLevel>
+inline int Parser::Binary() {
   int node = -1;
   const BinaryOperator* op = nullptr;
   size_t position = 0;
   const size_t start = token_.start;
   for (;;) {
-    int operand = Mul();
+    int operand = Operand<kLevel>();
     if (operand < 0) return -1;
     node = op == nullptr ? operand : Cover(MakeBinary(op->kind, node, operand, position), start);
     if (node < 0) return -1;
     op = &kBinaryOperators.of[uint8_t(token_.punct)];
-    if (op->level != kAddLevel) return node;  // also a token that is no operator
+    if (op->level != kLevel) return node;  // also a token that is no operator
     position = token_.start;
     Advance();
   }
 }
 
-// mul = unary ("*" unary | "/" unary)*
-inline int Parser::Mul() {
-  int node = -1;
-  const BinaryOperator* op = nullptr;
-  size_t position = 0;
-  const size_t start = token_.start;
-  for (;;) {
-    int operand = Unary();
-    if (operand < 0) return -1;
-    node = op == nullptr ? operand : Cover(MakeBinary(op->kind, node, operand, position), start);
-    if (node < 0) return -1;
-    op = &kBinaryOperators.of[uint8_t(token_.punct)];
-    if (op->level != kMulLevel) return node;
-    position = token_.start;
-    Advance();
-  }
+template <uint8_t kLevel>
+inline int Parser::Operand() {
+  if constexpr (kLevel == kTightestLevel) return Unary();
+  else return Binary<kLevel + 1>();
 }
 
 // unary = ("+" | "-") unary | power
