@@ -49,7 +49,7 @@ constexpr BinaryOperators kBinaryOperators;
 // expr = add
 // add  = mul (("+" | "-") mul)*
 // mul  = unary (("*" | "/") unary)*
-int Parser::Expr() { return Binary<kAddLevel>(); }
+inline int Parser::Expr() { return Binary<kAddLevel>(); }
 
 // One level of the table above: operands of the next tighter level (unary
 // past the tightest), joined by this level's operators from the left. The
