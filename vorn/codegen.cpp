@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "vorn/builtins.h"
+#include "vorn/fold.h"
 
 namespace vorn {
 
@@ -155,17 +156,16 @@ class Generator {
     }
   }
 
-  // base ^ n by squarings from the top bit of |n| down, multiplying by the
-  // base for each further set bit: a leaf from its cell, a computed base
-  // computed again (the parser sends dearer ones to pow), so the unit keeps
-  // every bit and its whole range. A negative n starts from 1 / base and
+  // base ^ n by the chain of squarings and multiplications that the fold
+  // follows too (WalkPowerChain), the base for each further set bit of |n|
+  // a leaf from its cell, a computed base computed again (the parser sends
+  // dearer ones to pow), so the unit keeps every bit and its whole range. A negative n starts from 1 / base and
   // divides by the base where a positive one multiplies: every partial
   // result then lies between 1 / base and the result, so the chain
   // overflows the x87's range only where the result itself does, and a
   // result too small for a double comes out as 0 (underflow is masked).
   [[gnu::noinline]] void GenIntegerPower(const Node& n) {
-    unsigned m = n.exponent < 0 ? unsigned(-n.exponent) : unsigned(n.exponent);
-    if (m == 0) {
+    if (n.exponent == 0) {
       if (!IsLeaf(n.lhs)) {
         Gen(n.lhs);  // its faults still arise
         out_.Emit(kOpFpop);
@@ -183,10 +183,7 @@ class Generator {
       Gen(n.lhs);
       if (negative) out_.Emit(kOpFdivrMem, ConstantAddress(1.0, n.position));  // 1 / base
     }
-    const int top = 31 - __builtin_clz(m);  // the highest set bit; m is not 0
-    for (int bit = top - 1; bit >= 0; --bit) {
-      out_.Emit(kOpFsqr);
-      if (!(m >> bit & 1)) continue;
+    WalkPowerChain(n.exponent, [this] { out_.Emit(kOpFsqr); }, [this, &n, leaf, negative, base] {
       if (leaf) {
         if (negative) out_.Emit(kOpFdivMem, base);
         else out_.Emit(kOpFmulMem, base);
@@ -195,7 +192,7 @@ class Generator {
         if (negative) out_.Emit(FormsOf(NodeKind::kDiv).pop);
         else out_.Emit(FormsOf(NodeKind::kMul).pop);
       }
-    }
+    });
   }
 
   void GenBuiltin(const Node& n) {

@@ -19,15 +19,8 @@ enum : int {
   kMaxRecomputedBases = 3,   // a cheap computed base is computed again at most this often
 };
 
-// How often the chain for base ^ n (n not 0) multiplies (or divides) by the
-// base after the first: once for each set bit of |n| below the highest.
-inline int RecomputedBases(int n) {
-  unsigned m = n < 0 ? unsigned(-n) : unsigned(n);
-  return m == 0 ? 0 : __builtin_popcount(m) - 1;
-}
-
-// How tightly the binary operators bind.
-enum : uint8_t { kAddLevel = 1, kMulLevel = 2 };
+// How tightly the binary operators bind; 0 is no binary operator.
+enum : uint8_t { kAddLevel = 1, kMulLevel = 2, kTightestLevel = kMulLevel };
 
 enum class NodeKind : uint8_t {
   kConst,     // value
@@ -71,7 +64,10 @@ class Parser {
 
  private:
   int Expr();
-  int Mul();
+  template <uint8_t kLevel>
+  int Binary();  // the operators of one level
+  template <uint8_t kLevel>
+  int Operand();  // an operand of that level
   int Unary();
   int SignedUnary();  // unary after a sign
   int Power();
