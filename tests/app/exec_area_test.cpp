@@ -42,10 +42,7 @@ TEST(VirtualProtect, NoPageIsWritableAndExecutableAtOnce) {
   uint32_t old;
   ASSERT_NE(VirtualProtect(ExecArea, kExecAreaSize, PAGE_EXECUTE_READWRITE, &old), 0);
   const std::vector<Mapping> mappings = Mappings();
-  ASSERT_FALSE(mappings.empty());
-  for (const Mapping& m : mappings)
-    EXPECT_FALSE(m.permissions[1] == 'w' && m.permissions[2] == 'x')
-        << std::hex << m.start << "-" << m.end << " " << m.permissions;
+  ExpectNoPageWritableAndExecutable(mappings);
   const Mapping* run = MappingOf(mappings, entry);
   ASSERT_NE(run, nullptr);
   EXPECT_EQ(run->permissions.substr(0, 3), "r-x");

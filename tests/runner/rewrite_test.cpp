@@ -116,10 +116,7 @@ TEST(HostCode, NoPageIsWritableAndExecutableAtOnce) {
   const std::vector<uint8_t> routine = Hex("D9 E8 DD D8 C3");
   const void* entry = reinterpret_cast<const void*>(PrepareRoutine(routine.data(), routine.size()));
   const std::vector<Mapping> mappings = Mappings();
-  ASSERT_FALSE(mappings.empty());
-  for (const Mapping& m : mappings)
-    EXPECT_FALSE(m.permissions[1] == 'w' && m.permissions[2] == 'x')
-        << std::hex << m.start << "-" << m.end << " " << m.permissions;
+  ExpectNoPageWritableAndExecutable(mappings);
   const Mapping* run = MappingOf(mappings, entry);
   ASSERT_NE(run, nullptr);
   EXPECT_EQ(run->permissions.substr(0, 3), "r-x");

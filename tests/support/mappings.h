@@ -2,6 +2,8 @@
 // (header only).
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -34,4 +36,13 @@ inline const Mapping* MappingOf(const std::vector<Mapping>& mappings, const void
   for (const Mapping& m : mappings)
     if (a >= m.start && a < m.end) return &m;
   return nullptr;
+}
+
+// Fails the test for every page of the process that is writable and
+// executable at once.
+inline void ExpectNoPageWritableAndExecutable(const std::vector<Mapping>& mappings) {
+  ASSERT_FALSE(mappings.empty());
+  for (const Mapping& m : mappings)
+    EXPECT_FALSE(m.permissions[1] == 'w' && m.permissions[2] == 'x')
+        << std::hex << m.start << "-" << m.end << " " << m.permissions;
 }
